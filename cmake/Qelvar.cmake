@@ -79,3 +79,26 @@ function(qelvar_fuzz)
   add_test(NAME ${F_NAME} COMMAND ${F_NAME} ${args})
   set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 600)
 endfunction()
+
+# qelvar_room(<target> [SHARED|STATIC])
+# A folder's library assembled from the *.cmake parts beside its CMakeLists.txt, in name order.
+# Each part adds its own sources (target_sources(${ROOM} PRIVATE ...)), links and tests, so that
+# several pieces of work can grow one folder without touching a shared list. A folder with no part
+# yet defines no target.
+function(qelvar_room target)
+  set(type STATIC)
+  if(ARGC GREATER 1)
+    set(type ${ARGV1})
+  endif()
+  file(GLOB parts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  list(SORT parts)
+  if(NOT parts)
+    return()
+  endif()
+  add_library(${target} ${type})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  set(ROOM ${target})
+  foreach(part IN LISTS parts)
+    include(${part})
+  endforeach()
+endfunction()
