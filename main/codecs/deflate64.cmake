@@ -1,0 +1,4 @@
+# Deflate64 codec: the raw stream decoder and encoder of the archives and packed texts.
+target_sources(${ROOM} PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/deflate64_inflate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deflate64_deflate.cpp)
