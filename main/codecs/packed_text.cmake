@@ -1,0 +1,4 @@
+# Packed text of the user-action logs.
+target_sources(${ROOM} PRIVATE packed_text.cpp)
+
+qelvar_test(NAME packed_text_test SOURCES packed_text_test.cpp LIBS main_codecs platform_text)
