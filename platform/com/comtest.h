@@ -12,6 +12,12 @@ namespace platform::com::test {
 struct Call {
   DISPID id;
   std::vector<Variant> arguments;  // in declaration order
+  IID iid;
+  LCID locale;
+  WORD flags;
+  bool gotResult;
+  bool gotException;
+  UINT namedCount;
 };
 
 // Answers IDispatch (unless told not to) and, when given, one more IID (a dispinterface). Invoke records the call and
@@ -34,8 +40,9 @@ class Recorder : public IDispatch {
   }
   HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
-    Call call{id, {}};
+  HRESULT Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                 EXCEPINFO* exception, UINT*) override {
+    Call call{id, {}, iid, locale, flags, result != nullptr, exception != nullptr, params->cNamedArgs};
     for (UINT i = params->cArgs; i-- > 0;) call.arguments.emplace_back(params->rgvarg[i]);
     calls.push_back(std::move(call));
     if (onInvoke) onInvoke(id);

@@ -25,13 +25,16 @@ TEST(SafeArray, FirstIndexVariesFastestWhateverTheLowerBounds) {
     SAFEARRAY* psa = SafeArrayCreate(VT_VARIANT, 2, bounds);
     ASSERT_NE(psa, nullptr);
     putPoints(psa, lower, lower);
-    platform::com::SafeArrayData data(psa);
-    ASSERT_TRUE(data.ok());
-    const VARIANT* e = data.as<VARIANT>();
-    const double expected[6] = {10, 11, 12, 20, 21, 22};  // x0 x1 x2 y0 y1 y2
-    for (int k = 0; k < 6; ++k) {
-      EXPECT_EQ(e[k].vt, VT_R8);
-      EXPECT_EQ(e[k].dblVal, expected[k]) << "lower bound " << lower << ", element " << k;
+    {
+      platform::com::SafeArrayData data(psa);
+      ASSERT_TRUE(data.ok());
+      const VARIANT* e = data.as<VARIANT>();
+      const double expected[6] = {10, 11, 12, 20, 21, 22};  // x0 x1 x2 y0 y1 y2
+      for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(e[k].vt, VT_R8);
+        EXPECT_EQ(e[k].dblVal, expected[k]) << "lower bound " << lower << ", element " << k;
+      }
+      EXPECT_EQ(SafeArrayDestroy(psa), DISP_E_ARRAYISLOCKED);  // `data` holds the lock
     }
     LONG lb = 0, ub = 0;
     EXPECT_EQ(SafeArrayGetLBound(psa, 2, &lb), S_OK);
@@ -40,7 +43,7 @@ TEST(SafeArray, FirstIndexVariesFastestWhateverTheLowerBounds) {
     EXPECT_EQ(ub, lower + 1);
     EXPECT_EQ(SafeArrayGetUBound(psa, 3, &ub), DISP_E_BADINDEX);
     EXPECT_EQ(SafeArrayGetLBound(psa, 0, &lb), DISP_E_BADINDEX);
-    EXPECT_EQ(SafeArrayDestroy(psa), DISP_E_ARRAYISLOCKED);  // `data` still holds the lock
+    EXPECT_EQ(SafeArrayDestroy(psa), S_OK);
   }
 }
 

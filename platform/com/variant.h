@@ -11,6 +11,7 @@
 // significant digits; text becomes a boolean from "true"/"false" in any case or from a number;
 // a boolean prints as "True"/"False". Objects do not convert to scalars (DISP_E_TYPEMISMATCH).
 
+#include <concepts>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -137,8 +138,14 @@ class Variant : public VARIANT {
   explicit Variant(uint8_t value) : Variant() { vt = VT_UI1, bVal = value; }
   explicit Variant(float value) : Variant() { vt = VT_R4, fltVal = value; }
   explicit Variant(double value) : Variant() { vt = VT_R8, dblVal = value; }
-  explicit Variant(bool value) : Variant() { vt = VT_BOOL, boolVal = value ? VARIANT_TRUE : VARIANT_FALSE; }
+  // Exactly bool: a pointer would otherwise pick this over the text constructors.
+  template <class B>
+    requires std::same_as<B, bool>
+  explicit Variant(B value) : Variant() {
+    vt = VT_BOOL, boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+  }
   explicit Variant(std::u16string_view text);
+  explicit Variant(const char16_t* text) : Variant(std::u16string_view(text)) {}
   explicit Variant(IDispatch* object);  // takes a new reference
   explicit Variant(IUnknown* object);   // takes a new reference
 
