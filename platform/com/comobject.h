@@ -100,16 +100,24 @@ class ComObject final : private detail::ModuleLockHolder, public Impl {
   HRESULT QueryInterface(REFIID riid, void** object) override {
     checkThread("QueryInterface");
     if (!object) return E_POINTER;
-    *object = nullptr;
     void* found = riid == IID_IUnknown ? detail::identity(this, typename Impl::Interfaces{})
                                        : detail::lookUp(this, riid, typename Impl::Interfaces{});
-    if constexpr (requires(Impl& i, REFIID r) { { i.findInterface(r) } -> std::convertible_to<void*>; }) {
-      if (!found) found = Impl::findInterface(riid);
+    if (found) {
+      ++count_;  // our own count: no need to go through the table
+      *object = found;
+      return S_OK;
     }
-    if (!found) return E_NOINTERFACE;
-    static_cast<IUnknown*>(found)->AddRef();
-    *object = found;
-    return S_OK;
+    *object = nullptr;
+    if constexpr (requires(Impl& i, REFIID r) { { i.findInterface(r) } -> std::convertible_to<void*>; }) {
+      // Sub-objects may count on their own: their AddRef decides.
+      found = Impl::findInterface(riid);
+      if (found) {
+        static_cast<IUnknown*>(found)->AddRef();
+        *object = found;
+        return S_OK;
+      }
+    }
+    return E_NOINTERFACE;
   }
 
   ULONG AddRef() override {

@@ -67,14 +67,18 @@ void ConnectionPoint::fire(DISPID id, std::span<const VARIANT> arguments) {
   // Most events go to one or two sinks with a handful of arguments: keep those off the heap.
   constexpr size_t kInline = 8;
   const size_t sinkCount = connections_.size();
-  std::array<ComPtr<IDispatch>, kInline> inlineSinks;
-  std::vector<ComPtr<IDispatch>> heapSinks;
-  ComPtr<IDispatch>* sinks = inlineSinks.data();
+  std::array<IDispatch*, kInline> inlineSinks;
+  std::vector<IDispatch*> heapSinks;
+  IDispatch** sinks = inlineSinks.data();
   if (sinkCount > kInline) {
     heapSinks.resize(sinkCount);
     sinks = heapSinks.data();
   }
-  for (size_t i = 0; i < sinkCount; ++i) sinks[i] = connections_[i].sink;
+  // Each sink of the snapshot is held until the event is over, connected or not by then.
+  for (size_t i = 0; i < sinkCount; ++i) {
+    sinks[i] = connections_[i].sink.get();
+    sinks[i]->AddRef();
+  }
 
   const size_t argumentCount = arguments.size();
   std::array<VARIANT, kInline> inlineArguments;
@@ -91,7 +95,7 @@ void ConnectionPoint::fire(DISPID id, std::span<const VARIANT> arguments) {
     DISPPARAMS params{argumentCount ? reversed : nullptr, nullptr, static_cast<UINT>(argumentCount), 0};
     sinks[s]->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
   }
-  for (size_t s = 0; s < sinkCount; ++s) sinks[s].reset();
+  for (size_t s = 0; s < sinkCount; ++s) sinks[s]->Release();
 }
 
 HRESULT findConnectionPoint(REFIID riid, IConnectionPoint** out, std::initializer_list<ConnectionPoint*> points) {

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,13 @@ struct GUID {
   uint8_t Data4[8];
 
   friend constexpr bool operator==(const GUID& a, const GUID& b) {
+    if (!std::is_constant_evaluated()) {
+      // Two 8-byte compares: QueryInterface runs this for every entry it passes.
+      uint64_t x[2], y[2];
+      std::memcpy(x, &a, 16);
+      std::memcpy(y, &b, 16);
+      return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+    }
     if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
     for (int i = 0; i < 8; ++i) {
       if (a.Data4[i] != b.Data4[i]) return false;
