@@ -41,3 +41,5 @@ if(NOT QELVAR_FUZZ)
     PLATFORM_COM_PATH="$<TARGET_FILE:platform_com>")
   add_dependencies(com_registry_test comreg com_test_server)
 endif()
+
+qelvar_fuzz(NAME com_convert_fuzz SOURCES convert_fuzz.cpp LIBS platform_com SECONDS 15)
