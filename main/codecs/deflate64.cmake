@@ -2,3 +2,7 @@
 target_sources(${ROOM} PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/deflate64_inflate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deflate64_deflate.cpp)
+
+qelvar_test(NAME deflate64_inflate_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/deflate64_inflate_test.cpp
+  LIBS main_codecs ZLIB::ZLIB)
