@@ -6,3 +6,7 @@ target_sources(${ROOM} PRIVATE
 qelvar_test(NAME deflate64_inflate_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/deflate64_inflate_test.cpp
   LIBS main_codecs ZLIB::ZLIB)
+
+qelvar_test(NAME deflate64_deflate_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/deflate64_deflate_test.cpp
+  LIBS main_codecs ZLIB::ZLIB)
