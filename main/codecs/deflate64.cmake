@@ -10,3 +10,7 @@ qelvar_test(NAME deflate64_inflate_test
 qelvar_test(NAME deflate64_deflate_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/deflate64_deflate_test.cpp
   LIBS main_codecs ZLIB::ZLIB)
+
+qelvar_test(NAME deflate64_7zip_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/deflate64_7zip_test.cpp
+  LIBS main_codecs ZLIB::ZLIB)
