@@ -14,3 +14,7 @@ qelvar_test(NAME deflate64_deflate_test
 qelvar_test(NAME deflate64_7zip_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/deflate64_7zip_test.cpp
   LIBS main_codecs ZLIB::ZLIB)
+
+qelvar_test(NAME deflate64_hostile_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/deflate64_hostile_test.cpp
+  LIBS main_codecs ZLIB::ZLIB)

@@ -327,8 +327,12 @@ class Inflater {
       std::fill(lengths + i, lengths + i + times, repeated);
       i += times;
     }
-    if (literal_.Build(lengths, hlit, literalSymbols_, kLiteralTableBits) != Completeness::Complete)
-      Fail(InflateFailure::BadHeader, "the literal/length code is not complete");
+    if (literal_.Build(lengths, hlit, literalSymbols_, kLiteralTableBits) != Completeness::Complete) {
+      const bool loneCode = std::count(lengths, lengths + hlit, 0) == hlit - 1 &&
+                            std::count(lengths, lengths + hlit, 1) == 1;
+      Fail(InflateFailure::BadHeader, loneCode ? "the literal/length code is a single 1-bit code"
+                                               : "the literal/length code is not complete");
+    }
     // An incomplete distance code is allowed (one code, or none in a block of literals only); a
     // distance read that reaches no code then fails on its own.
     if (distance_.Build(lengths + hlit, hdist, distanceSymbols_, kDistanceTableBits) == Completeness::OverSubscribed)
