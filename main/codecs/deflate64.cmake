@@ -18,3 +18,8 @@ qelvar_test(NAME deflate64_7zip_test
 qelvar_test(NAME deflate64_hostile_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/deflate64_hostile_test.cpp
   LIBS main_codecs ZLIB::ZLIB)
+
+qelvar_fuzz(NAME deflate64_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/deflate64_fuzz.cpp
+  LIBS main_codecs ZLIB::ZLIB
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/testdata/deflate64_fuzz)

@@ -49,7 +49,6 @@ constexpr std::uint8_t kEnd = 0x40;
 constexpr std::uint8_t kSubtable = 0x20;
 constexpr std::uint8_t kBad = 0x10;  // value 0: no code here; value 1: forbidden symbol (286, 287)
 constexpr std::uint8_t kLowNibble = 0x0F;
-constexpr std::uint8_t kExceptional = kEnd | kSubtable | kBad;
 
 constexpr Entry kNoCode = {0, kBad, 0};
 
