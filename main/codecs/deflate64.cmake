@@ -14,6 +14,10 @@ qelvar_test(NAME deflate64_deflate_test
 qelvar_test(NAME deflate64_7zip_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/deflate64_7zip_test.cpp
   LIBS main_codecs ZLIB::ZLIB)
+if(TARGET deflate64_7zip_test)
+  target_compile_definitions(deflate64_7zip_test PRIVATE
+    DEFLATE64_SAMPLES_DIR="${CMAKE_CURRENT_LIST_DIR}/testdata/deflate64")
+endif()
 
 qelvar_test(NAME deflate64_hostile_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/deflate64_hostile_test.cpp

@@ -129,9 +129,7 @@ class TempDir {
 };
 
 TEST(Deflate64With7Zip, ZipsMadeBy7ZipDecodeWithTheFlag) {
-  const char* source = std::getenv("QELVAR_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  const fs::path dir = fs::path(source) / "main/codecs/testdata/deflate64";
+  const fs::path dir = DEFLATE64_SAMPLES_DIR;
   for (const char* name : {"text.zip", "far.zip", "runs.zip"}) {
     SCOPED_TRACE(name);
     const auto entries = ReadZip(ReadFile(dir / name));
