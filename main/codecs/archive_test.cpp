@@ -1,6 +1,9 @@
 #include "main/codecs/archive.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -10,6 +13,7 @@
 #include "main/codecs/testdata/deflate64_ready.h"
 #include "main/codecs/testdata/reference_bytes.h"
 #include "main/codecs/ultra.h"
+#include "platform/settings/store.h"
 
 // Every allocation of this test binary passes here, so that a test can see the largest single
 // request an operation made.
@@ -62,10 +66,26 @@ Bytes decipher(Bytes file) {
   return file;
 }
 
-TEST(Archive, DefaultPasswordsAreTheSharedPair) {
-  const auto keys = fixed_values::archivePasswords();
+TEST(Archive, PasswordsComeFromTheSettingsWithTheSharedPairAsDefault) {
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("archive_passwords_" + std::to_string(::getpid()) + ".ini");
+  std::filesystem::remove(file);
+  const platform::settings::Store store(file);
+
+  auto keys = fixed_values::archivePasswords(store);
   EXPECT_EQ(keys.first, kKeys.first);
   EXPECT_EQ(keys.second, kKeys.second);
+
+  ASSERT_TRUE(store.saveSetting("qelvarru", "torvel2009", "ArchivePassword1", "OtherPass01"));
+  ASSERT_TRUE(store.saveSetting("qelvarru", "torvel2009", "ArchivePassword2", ""));
+  keys = fixed_values::archivePasswords(store);
+  EXPECT_EQ(keys.first, "OtherPass01");
+  EXPECT_EQ(keys.second, "");
+
+  ASSERT_TRUE(store.saveSetting("qelvarru", "torvel2009", "ArchivePassword1", ""));
+  EXPECT_EQ(fixed_values::archivePasswords(store).first, kKeys.first);  // the cipher needs a key 1
+  std::filesystem::remove(file);
+  std::filesystem::remove(file.string() + ".lock");
 }
 
 TEST(Archive, SealedContainersOpenToTheSameBytes) {
@@ -77,7 +97,7 @@ TEST(Archive, SealedContainersOpenToTheSameBytes) {
     ASSERT_GE(inside.size(), 5u);
     EXPECT_EQ(inside[0] | inside[1] << 8 | inside[2] << 16 | inside[3] << 24, int(size));
     EXPECT_EQ(OpenArchive(file, kKeys), plain) << size;
-    EXPECT_EQ(OpenArchive(file), plain) << size;  // the configured pair is the same
+    EXPECT_EQ(OpenArchive(file), plain) << size;  // no settings file: the shared pair
   }
 }
 

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The input stands for a deciphered archive, so that the length check and the decoder are
   // reached; enciphering it first is what a packer with the right passwords would do.
-  const auto keys = fixed_values::archivePasswords();
+  const fixed_values::ArchivePasswords keys{std::string(fixed_values::kArchivePassword1Default),
+                                            std::string(fixed_values::kArchivePassword2Default)};
   std::vector<std::uint8_t> file(data, data + size);
   ULTRA cipher;
   cipher.SetKeys(keys.first, keys.second);

@@ -1,9 +1,19 @@
 #include "main/codecs/fixed_values.h"
 
+#include "platform/settings/store.h"
+
 namespace fixed_values {
 
-ArchivePasswords archivePasswords() {
-  return {std::string(kArchivePassword1Default), std::string(kArchivePassword2Default)};
+ArchivePasswords archivePasswords() { return archivePasswords(platform::settings::Store::user()); }
+
+ArchivePasswords archivePasswords(const platform::settings::Store& store) {
+  const auto read = [&store](std::string_view key, std::string_view fallback) {
+    return store.getSetting(kSettingsApplication, kSettingsSection, key, fallback);
+  };
+  ArchivePasswords passwords{read(kArchivePassword1Key, kArchivePassword1Default),
+                             read(kArchivePassword2Key, kArchivePassword2Default)};
+  if (passwords.first.empty()) passwords.first = kArchivePassword1Default;
+  return passwords;
 }
 
 std::string pickNonce(std::string_view nonce) {

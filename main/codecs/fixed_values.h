@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace platform::settings {
+class Store;
+}
+
 namespace fixed_values {
 
 struct ArchivePasswords {
@@ -22,8 +26,11 @@ inline constexpr std::string_view kArchivePassword2Key = "ArchivePassword2";
 inline constexpr std::string_view kArchivePassword1Default = "Qw7rTb2Kp9e";
 inline constexpr std::string_view kArchivePassword2Default = "Rz8vHq51tJp6w";
 
-// The pair every archive reader and writer uses: the settings when set, else the defaults.
+// The pair every archive reader and writer uses: the settings ArchivePassword1/ArchivePassword2
+// of the user's settings store where set, else the defaults. An empty password 1, which the
+// cipher cannot take, also gives the default.
 ArchivePasswords archivePasswords();
+ArchivePasswords archivePasswords(const platform::settings::Store& store);
 
 // The 16 nonce characters rearranged for a site check: characters 9..11, 0..3, 12..15, 4..8
 // (0-based). A nonce of any other length gives "", which matches no check.

@@ -1,5 +1,6 @@
 # The archive stream cipher and the values both programs must agree on.
 target_sources(${ROOM} PRIVATE ultra.cpp fixed_values.cpp)
+target_link_libraries(${ROOM} PUBLIC platform_settings)
 
 qelvar_test(NAME ultra_test SOURCES ultra_test.cpp LIBS main_codecs)
 if(NOT QELVAR_FUZZ)
