@@ -1,0 +1,12 @@
+# The engine's log, string table, aliases, settings helpers and application object.
+target_sources(${ROOM} PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/strings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/log.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/aliases.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/application.cpp)
+target_link_libraries(${ROOM} PUBLIC platform_text Qt6::Gui)
+
+qelvar_test(NAME engine_foundation_test SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/log_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/aliases_test.cpp
+  LIBS ${ROOM})
