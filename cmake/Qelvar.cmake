@@ -32,10 +32,13 @@ function(qelvar_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set(env QT_QPA_PLATFORM=offscreen LSAN_OPTIONS=suppressions=${QELVAR_LSAN_SUPPRESSIONS}
           QELVAR_SOURCE_DIR=${PROJECT_SOURCE_DIR} QELVAR_BINARY_DIR=${PROJECT_BINARY_DIR} ${T_ENV})
+  # gtest_discover_tests splits a list given as the ENVIRONMENT property into separate properties
+  # (CMake 3.25), so the environment comes from a launcher: `cmake -E env K=V … test`.
+  set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env}")
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 # qelvar_bench(NAME name SOURCES ... [LIBS ...])

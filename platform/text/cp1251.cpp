@@ -147,6 +147,10 @@ std::string fromUtf8(std::string_view utf8, bool* lossless) {
       good = (cont & 0xC0) == 0x80;
       c = (c << 6) | (cont & 0x3F);
     }
+    // Overlong forms (C0 9B for ESC), surrogates and code points past U+10FFFF are malformed too:
+    // accepting them would let a control character hide behind a multi-byte form.
+    static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+    if (good && (c < kSmallest[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)) good = false;
     if (!good) {  // a malformed sequence: one '?' per bad lead byte
       out += kUnmappable;
       ok = false;

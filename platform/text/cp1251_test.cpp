@@ -38,6 +38,9 @@ TEST(Cp1251, UnmappableCharactersBecomeQuestionMarks) {
   EXPECT_EQ(t::fromUtf8("\xF0\x9F\x98\x80"), "?");                 // outside the BMP
   EXPECT_EQ(t::fromUtf8("x\xC3"), "x?");                           // cut sequence
   EXPECT_EQ(t::fromUtf8("\xFFz"), "?z");                           // not UTF-8 at all
+  EXPECT_EQ(t::fromUtf8("\xC0\x9B", &lossless), "??");              // overlong ESC
+  EXPECT_FALSE(lossless);
+  EXPECT_EQ(t::fromUtf8("\xED\xA0\x80"), "???");                   // a lone surrogate
   EXPECT_EQ(t::fromUtf16(u"\U0001F600"), "?");
   EXPECT_EQ(t::toUtf8(t::fromUtf8("Тальвинск")), "Тальвинск");
 }

@@ -1,0 +1,100 @@
+#pragma once
+// Connection points: how an object calls the event sinks of its clients.
+//
+// A source object serves IConnectionPointContainer and holds one ConnectionPoint per outgoing
+// dispatch interface (DIID). A client connects a sink with Advise; the point asks the sink for the
+// DIID only (a sink need not answer IDispatch) and keeps that pointer, counted, under a cookie.
+// Cookies start at 1 and are never reused; one sink may be connected more than once.
+//
+// Firing calls every sink connected when the firing began, in connection order, with the source
+// kept alive for the whole call: a sink may unadvise itself or others, or drop the client's last
+// reference to the source, while an event is on its way.
+
+#include <initializer_list>
+#include <span>
+#include <vector>
+
+#include "platform/com/comptr.h"
+#include "platform/com/dispatch.h"
+
+struct IConnectionPointContainer;
+struct IEnumConnections;
+struct IEnumConnectionPoints;
+
+struct IConnectionPoint : IUnknown {
+  static constexpr IID iid = platform::com::guid("B196B286-BAB4-101A-B69C-00AA00341D07");
+  virtual HRESULT GetConnectionInterface(IID* iid) = 0;
+  virtual HRESULT GetConnectionPointContainer(IConnectionPointContainer** container) = 0;
+  virtual HRESULT Advise(IUnknown* sink, DWORD* cookie) = 0;
+  virtual HRESULT Unadvise(DWORD cookie) = 0;
+  virtual HRESULT EnumConnections(IEnumConnections** connections) = 0;  // not served: E_NOTIMPL
+};
+
+struct IConnectionPointContainer : IUnknown {
+  static constexpr IID iid = platform::com::guid("B196B284-BAB4-101A-B69C-00AA00341D07");
+  virtual HRESULT EnumConnectionPoints(IEnumConnectionPoints** points) = 0;  // not served: E_NOTIMPL
+  virtual HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** point) = 0;
+};
+
+static_assert(platform::com::ComInterface<IConnectionPoint>);
+static_assert(platform::com::ComInterface<IConnectionPointContainer>);
+
+inline constexpr const IID& IID_IConnectionPoint = IConnectionPoint::iid;
+inline constexpr const IID& IID_IConnectionPointContainer = IConnectionPointContainer::iid;
+
+namespace platform::com {
+
+// One outgoing interface of a source object; a member of that object. Its reference count is the
+// source's: AddRef and Release go to the container.
+class ConnectionPoint final : public IConnectionPoint {
+ public:
+  ConnectionPoint(IConnectionPointContainer* container, REFIID diid) : container_(container), diid_(diid) {}
+  ConnectionPoint(const ConnectionPoint&) = delete;
+  ConnectionPoint& operator=(const ConnectionPoint&) = delete;
+  ~ConnectionPoint() = default;
+
+  HRESULT QueryInterface(REFIID riid, void** object) override;
+  ULONG AddRef() override { return container_->AddRef(); }
+  ULONG Release() override { return container_->Release(); }
+
+  HRESULT GetConnectionInterface(IID* iid) override;
+  HRESULT GetConnectionPointContainer(IConnectionPointContainer** container) override;
+  HRESULT Advise(IUnknown* sink, DWORD* cookie) override;
+  HRESULT Unadvise(DWORD cookie) override;
+  HRESULT EnumConnections(IEnumConnections** connections) override;
+
+  // Calls Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, arguments last first, no
+  // result, no exception information) on each sink; what the sinks return is ignored. `arguments`
+  // are in declaration order and stay the caller's.
+  void fire(DISPID id, std::span<const VARIANT> arguments);
+  template <class... Args>
+  void fire(DISPID id, const Args&... arguments) {
+    if constexpr (sizeof...(Args) == 0) {
+      fire(id, std::span<const VARIANT>());
+    } else {
+      const VARIANT list[] = {static_cast<const VARIANT&>(arguments)...};
+      fire(id, std::span<const VARIANT>(list));
+    }
+  }
+
+  size_t connectionCount() const { return connections_.size(); }
+  REFIID diid() const { return diid_; }
+  // Drops every connection (a source that is going away).
+  void disconnectAll();
+
+ private:
+  struct Connection {
+    DWORD cookie;
+    ComPtr<IDispatch> sink;  // the sink's DIID pointer, called as IDispatch
+  };
+
+  IConnectionPointContainer* container_;  // not counted: it owns this point
+  IID diid_;
+  DWORD nextCookie_ = 1;
+  std::vector<Connection> connections_;
+};
+
+// FindConnectionPoint of a container holding `points`.
+HRESULT findConnectionPoint(REFIID riid, IConnectionPoint** out, std::initializer_list<ConnectionPoint*> points);
+
+}  // namespace platform::com
