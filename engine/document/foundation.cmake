@@ -3,8 +3,10 @@ target_sources(${ROOM} PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/strings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/log.cpp
   ${CMAKE_CURRENT_LIST_DIR}/aliases.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/aliases_settings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/utilities.cpp
   ${CMAKE_CURRENT_LIST_DIR}/application.cpp)
-target_link_libraries(${ROOM} PUBLIC platform_text Qt6::Gui)
+target_link_libraries(${ROOM} PUBLIC platform_text platform_text_qt platform_settings Qt6::Gui)
 
 qelvar_test(NAME engine_foundation_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/log_test.cpp
