@@ -340,7 +340,7 @@ ArchiveObject* Archive::readObject(bool owned) {
   return readNewObject(name, schema, owned);
 }
 
-ArchiveObject* Archive::readNewObject(const std::string& className, std::uint32_t schema, bool /*owned*/) {
+ArchiveObject* Archive::readNewObject(const std::string& className, std::uint32_t schema, bool owned) {
   if (depth_ >= kMaxDepth) {
     fail(ArchiveErrorKind::BadData, "objects nested too deeply");
     return nullptr;
@@ -367,7 +367,9 @@ ArchiveObject* Archive::readNewObject(const std::string& className, std::uint32_
     loaded_[index].object = nullptr;  // gone: nothing may refer to it any more
     return nullptr;
   }
-  return object.release();
+  if (owned) return object.release();
+  unowned_.push_back(std::move(object));
+  return unowned_.back().get();
 }
 
 }  // namespace platform::sys

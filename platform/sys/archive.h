@@ -138,9 +138,9 @@ class Archive {
   // and the object's record. The schema written is 1 for every class.
   void writeObject(const ArchiveObject* object);
   // Reads one class-tagged object. With `owned`, the caller becomes the object's only owner, so a
-  // back-reference to an object read earlier is BadData. Without, a back-reference answers the
-  // earlier object (still owned elsewhere). A new object is always handed to the caller to own;
-  // when its record fails it is deleted and null is answered.
+  // back-reference to an object read earlier is BadData. Without, the answer is only a reference:
+  // an object read earlier, or a new one that the archive keeps and frees when it is destroyed.
+  // When a new object's record fails it is deleted and null is answered.
   ArchiveObject* readObject(bool owned);
   // An owned object of class T (or derived); another class is BadClass.
   template <class T>
@@ -182,6 +182,7 @@ class Archive {
     bool isClass = false;
   };
   std::vector<LoadedEntry> loaded_;  // index → entry, entry 0 unused
+  std::vector<std::unique_ptr<ArchiveObject>> unowned_;  // new objects met through references
   std::uint32_t currentSchema_ = 0;
   int depth_ = 0;
 };
