@@ -38,6 +38,8 @@ struct HuffmanTable {
     std::array<uint16_t, 1u << kFastBits> fast{};
     std::array<uint16_t, kMaxCodeBits + 1> count{};
     std::array<uint16_t, kLiteralLengthSymbols> symbols{};  // ordered by code
+    std::array<uint32_t, kMaxCodeBits + 1> firstCode{};      // the first code of each length
+    std::array<uint16_t, kMaxCodeBits + 1> firstIndex{};     // its position in `symbols`
     unsigned codes = 0;
 };
 
@@ -77,6 +79,8 @@ Completeness buildTable(HuffmanTable& table, const uint8_t* lengths, size_t n)
     uint32_t code = 0;
     size_t index = 0;
     for (unsigned len = 1; len <= kMaxCodeBits; ++len) {
+        table.firstCode[len] = code;
+        table.firstIndex[len] = static_cast<uint16_t>(index);
         for (unsigned i = 0; i < table.count[len]; ++i, ++code, ++index) {
             if (len > kFastBits)
                 continue;
@@ -167,65 +171,95 @@ private:
         return stop;
     }
 
+    struct Bits {
+        uint64_t bits;
+        unsigned count;
+        size_t pos;  // next input byte to load; past the end when zeros were shifted in
+    };
+
     // Keeps at least 57 bits in the buffer; beyond the input it shifts in zeros and counts them,
     // so that reading past the end is noticed (overread) instead of decoding garbage.
-    void refill()
+    void refill(Bits& s) const
     {
-        if (inPos_ + 8 <= inSize_) {
+        if (s.pos + 8 <= inSize_) {
             uint64_t word;
-            std::memcpy(&word, in_ + inPos_, 8);
-            bits_ |= word << bitCount_;
-            inPos_ += (63 - bitCount_) >> 3;
-            bitCount_ |= 56;
+            std::memcpy(&word, in_ + s.pos, 8);
+            s.bits |= word << s.count;
+            s.pos += (63 - s.count) >> 3;
+            s.count |= 56;
             return;
         }
-        while (bitCount_ <= 56) {
-            uint64_t byte = inPos_ < inSize_ ? in_[inPos_] : 0;
-            ++inPos_;
-            bits_ |= byte << bitCount_;
-            bitCount_ += 8;
+        while (s.count <= 56) {
+            uint64_t byte = s.pos < inSize_ ? in_[s.pos] : 0;
+            ++s.pos;
+            s.bits |= byte << s.count;
+            s.count += 8;
         }
     }
+    void refill()
+    {
+        Bits s{bits_, bitCount_, inPos_};
+        refill(s);
+        bits_ = s.bits;
+        bitCount_ = s.count;
+        inPos_ = s.pos;
+    }
 
-    bool overread() const { return inPos_ * 8 - bitCount_ > inSize_ * 8; }
+    bool overread(const Bits& s) const { return s.pos * 8 - s.count > inSize_ * 8; }
+    bool overread() const { return overread(Bits{bits_, bitCount_, inPos_}); }
 
+    static unsigned take(Bits& s, unsigned n)
+    {
+        unsigned value = static_cast<unsigned>(s.bits & ((uint64_t{1} << n) - 1));
+        s.bits >>= n;
+        s.count -= n;
+        return value;
+    }
     unsigned take(unsigned n)
     {
-        unsigned value = static_cast<unsigned>(bits_ & ((uint64_t{1} << n) - 1));
-        bits_ >>= n;
-        bitCount_ -= n;
+        Bits s{bits_, bitCount_, inPos_};
+        unsigned value = take(s, n);
+        bits_ = s.bits;
+        bitCount_ = s.count;
         return value;
     }
 
     // The next symbol of `table`, or -1 when no code matches.
-    int decode(const HuffmanTable& table)
+    static int decode(Bits& s, const HuffmanTable& table)
     {
-        uint16_t entry = table.fast[bits_ & ((1u << kFastBits) - 1)];
+        uint16_t entry = table.fast[s.bits & ((1u << kFastBits) - 1)];
         if (entry) {
             unsigned len = entry & 15;
-            bits_ >>= len;
-            bitCount_ -= len;
+            s.bits >>= len;
+            s.count -= len;
             return entry >> 4;
         }
-        // Canonical decoding one bit at a time, for the codes longer than the fast table.
-        int code = 0;
-        int first = 0;
-        int index = 0;
-        uint64_t bits = bits_;
-        for (unsigned len = 1; len <= kMaxCodeBits; ++len) {
-            code |= static_cast<int>(bits & 1);
-            bits >>= 1;
-            int count = table.count[len];
-            if (code - first < count) {
-                bits_ >>= len;
-                bitCount_ -= len;
-                return table.symbols[static_cast<size_t>(index + code - first)];
+        return decodeLong(s, table);
+    }
+
+    // Codes longer than the fast table: the first kFastBits bits are known to begin no shorter
+    // code, so the canonical walk continues from there one bit at a time.
+    static int decodeLong(Bits& s, const HuffmanTable& table)
+    {
+        uint32_t code = reverseBits(static_cast<uint32_t>(s.bits), kFastBits);
+        for (unsigned len = kFastBits + 1; len <= kMaxCodeBits; ++len) {
+            code = code << 1 | static_cast<uint32_t>(s.bits >> (len - 1) & 1);
+            uint32_t offset = code - table.firstCode[len];
+            if (code >= table.firstCode[len] && offset < table.count[len]) {
+                s.bits >>= len;
+                s.count -= len;
+                return table.symbols[table.firstIndex[len] + offset];
             }
-            index += count;
-            first = (first + count) << 1;
-            code <<= 1;
         }
         return -1;
+    }
+    int decode(const HuffmanTable& table)
+    {
+        Bits s{bits_, bitCount_, inPos_};
+        int symbol = decode(s, table);
+        bits_ = s.bits;
+        bitCount_ = s.count;
+        return symbol;
     }
 
     PNGInflateStop stored()
@@ -319,50 +353,76 @@ private:
         return codes(*literals, *distances);
     }
 
+    // The hot loop keeps the bit buffer and the output position in locals, so that they stay in
+    // registers instead of going through memory at every symbol.
     PNGInflateStop codes(const HuffmanTable& literals, const HuffmanTable& distances)
     {
+        Bits s{bits_, bitCount_, inPos_};
+        size_t size = size_;
+        PNGInflateStop stop = PNGInflateStop::End;
         for (;;) {
-            refill();
-            int symbol = decode(literals);
-            if (symbol < 0)
-                return fail(PNGInflateStop::BadCode, "a code that matches no table entry");
+            refill(s);
+            int symbol = decode(s, literals);
             if (symbol < 256) {
-                if (overread())
-                    return fail(PNGInflateStop::InputEnded, "the compressed data end inside a block");
-                if (size_ == capacity_)
-                    return fail(PNGInflateStop::OutputFull, "more data than the picture holds");
-                out_[size_++] = static_cast<uint8_t>(symbol);
+                if (symbol < 0) {
+                    stop = fail(PNGInflateStop::BadCode, "a code that matches no table entry");
+                    break;
+                }
+                if (s.pos > inSize_ && overread(s)) {
+                    stop = fail(PNGInflateStop::InputEnded, "the compressed data end inside a block");
+                    break;
+                }
+                if (size == capacity_) {
+                    stop = fail(PNGInflateStop::OutputFull, "more data than the picture holds");
+                    break;
+                }
+                out_[size++] = static_cast<uint8_t>(symbol);
                 continue;
             }
             if (symbol == 256) {
-                if (overread())
-                    return fail(PNGInflateStop::InputEnded, "the compressed data end inside a block");
-                return PNGInflateStop::End;
+                if (s.pos > inSize_ && overread(s))
+                    stop = fail(PNGInflateStop::InputEnded, "the compressed data end inside a block");
+                break;
             }
             unsigned lengthCode = static_cast<unsigned>(symbol - 257);
-            if (lengthCode >= kLengthBase.size())
-                return fail(PNGInflateStop::BadCode, "a length symbol 286 or 287");
-            size_t length = kLengthBase[lengthCode] + take(kLengthExtra[lengthCode]);
-            int distanceCode = decode(distances);
-            if (distanceCode < 0)
-                return fail(PNGInflateStop::BadCode, "a distance code that matches no table entry");
-            size_t distance = kDistanceBase[distanceCode] + take(kDistanceExtra[distanceCode]);
-            if (overread())
-                return fail(PNGInflateStop::InputEnded, "the compressed data end inside a block");
-            if (distance > size_)
-                return fail(PNGInflateStop::BadDistance, "a match that reaches before the start of the data");
-            bool full = length > capacity_ - size_;
-            copyMatch(distance, std::min(length, capacity_ - size_));
-            if (full)
-                return fail(PNGInflateStop::OutputFull, "more data than the picture holds");
+            if (lengthCode >= kLengthBase.size()) {
+                stop = fail(PNGInflateStop::BadCode, "a length symbol 286 or 287");
+                break;
+            }
+            size_t length = kLengthBase[lengthCode] + take(s, kLengthExtra[lengthCode]);
+            int distanceCode = decode(s, distances);
+            if (distanceCode < 0) {
+                stop = fail(PNGInflateStop::BadCode, "a distance code that matches no table entry");
+                break;
+            }
+            size_t distance = kDistanceBase[distanceCode] + take(s, kDistanceExtra[distanceCode]);
+            if (s.pos > inSize_ && overread(s)) {
+                stop = fail(PNGInflateStop::InputEnded, "the compressed data end inside a block");
+                break;
+            }
+            if (distance > size) {
+                stop = fail(PNGInflateStop::BadDistance, "a match that reaches before the start of the data");
+                break;
+            }
+            bool full = length > capacity_ - size;
+            length = std::min(length, capacity_ - size);
+            copyMatch(out_ + size, distance, length);
+            size += length;
+            if (full) {
+                stop = fail(PNGInflateStop::OutputFull, "more data than the picture holds");
+                break;
+            }
         }
+        bits_ = s.bits;
+        bitCount_ = s.count;
+        inPos_ = s.pos;
+        size_ = size;
+        return stop;
     }
 
-    void copyMatch(size_t distance, size_t length)
+    static void copyMatch(uint8_t* to, size_t distance, size_t length)
     {
-        uint8_t* to = out_ + size_;
         const uint8_t* from = to - distance;
-        size_ += length;
         if (distance >= length) {
             std::memcpy(to, from, length);
         } else if (distance == 1) {
