@@ -8,4 +8,4 @@ qelvar_test(NAME png_libpng_test SOURCES png_libpng_test.cpp png_test_support.cp
 qelvar_test(NAME png_mutation_test SOURCES png_mutation_test.cpp png_test_support.cpp LIBS main_codecs PNG::PNG ZLIB::ZLIB
             TIMEOUT 600)
 
-qelvar_fuzz(NAME png_fuzz SOURCES png_fuzz.cpp LIBS main_codecs)
+qelvar_fuzz(NAME png_fuzz SOURCES png_fuzz.cpp LIBS main_codecs CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_seeds/png)

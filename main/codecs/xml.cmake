@@ -8,4 +8,4 @@ qelvar_test(NAME xml_test SOURCES xml_test.cpp LIBS main_codecs)
 find_package(EXPAT REQUIRED)
 qelvar_test(NAME xml_expat_test SOURCES xml_expat_test.cpp LIBS main_codecs EXPAT::EXPAT)
 
-qelvar_fuzz(NAME xml_fuzz SOURCES xml_fuzz.cpp LIBS main_codecs)
+qelvar_fuzz(NAME xml_fuzz SOURCES xml_fuzz.cpp LIBS main_codecs CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_seeds/xml)
