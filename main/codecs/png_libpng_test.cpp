@@ -21,39 +21,39 @@ struct Compression {
     bool fixedCodes;
 };
 
-std::string describe(const PictureSpec& spec)
+std::string describe(const PictureRecipe& recipe)
 {
-    return "type " + std::to_string(spec.colorType) + " depth " + std::to_string(spec.depth) + " " +
-           std::to_string(spec.width) + "x" + std::to_string(spec.height) + (spec.interlaced ? " interlaced" : "") +
-           " filter " + std::to_string(spec.filter) + " level " + std::to_string(spec.zlibLevel) +
-           (spec.fixedCodes ? " fixed" : "") + (spec.transparency ? " tRNS" : "");
+    return "type " + std::to_string(recipe.colorType) + " depth " + std::to_string(recipe.depth) + " " +
+           std::to_string(recipe.width) + "x" + std::to_string(recipe.height) + (recipe.interlaced ? " interlaced" : "") +
+           " filter " + std::to_string(recipe.filter) + " level " + std::to_string(recipe.zlibLevel) +
+           (recipe.fixedCodes ? " fixed" : "") + (recipe.transparency ? " tRNS" : "");
 }
 
 // The size of the filtered data libpng wrote, which zlib's output must fill exactly.
-size_t filteredSize(const PictureSpec& spec)
+size_t filteredSize(const PictureRecipe& recipe)
 {
-    const unsigned channels = spec.colorType == 2 ? 3 : spec.colorType == 4 ? 2 : spec.colorType == 6 ? 4 : 1;
-    auto rowBytes = [&](uint64_t width) { return static_cast<size_t>((width * channels * spec.depth + 7) / 8); };
-    if (!spec.interlaced)
-        return spec.height * (rowBytes(spec.width) + 1);
+    const unsigned channels = recipe.colorType == 2 ? 3 : recipe.colorType == 4 ? 2 : recipe.colorType == 6 ? 4 : 1;
+    auto rowBytes = [&](uint64_t width) { return static_cast<size_t>((width * channels * recipe.depth + 7) / 8); };
+    if (!recipe.interlaced)
+        return recipe.height * (rowBytes(recipe.width) + 1);
     size_t total = 0;
     for (int pass = 0; pass < 7; ++pass) {
-        uint32_t w = PNG_PASS_COLS(spec.width, pass);
-        uint32_t h = PNG_PASS_ROWS(spec.height, pass);
+        uint32_t w = PNG_PASS_COLS(recipe.width, pass);
+        uint32_t h = PNG_PASS_ROWS(recipe.height, pass);
         if (w && h)
             total += h * (rowBytes(w) + 1);
     }
     return total;
 }
 
-void checkAgainstLibpng(const PictureSpec& spec)
+void checkAgainstLibpng(const PictureRecipe& recipe)
 {
-    SCOPED_TRACE(describe(spec));
-    const Bytes file = writeWithLibpng(spec);
+    SCOPED_TRACE(describe(recipe));
+    const Bytes file = writeWithLibpng(recipe);
 
     // The inflater alone: byte for byte what zlib gives.
     const Bytes stream = idatData(file);
-    const size_t size = filteredSize(spec);
+    const size_t size = filteredSize(recipe);
     const Bytes expected = zlibUncompress(stream, size);
     PNGInflateResult inflated = pngInflate(std::span<const uint8_t>(stream).subspan(2), size + 100);
     ASSERT_EQ(inflated.stop, PNGInflateStop::End) << inflated.detail;
@@ -63,14 +63,14 @@ void checkAgainstLibpng(const PictureSpec& spec)
     png.OpenPNGfromBytes(file);
     ASSERT_EQ(png.ErrorNumber(), 0) << png.ErrorDetail();
     const PNGPicture& picture = png.Picture();
-    EXPECT_EQ(png.HaveAlpha(), spec.colorType == 4 || spec.colorType == 6);
+    EXPECT_EQ(png.HaveAlpha(), recipe.colorType == 4 || recipe.colorType == 6);
 
     // Pixels: our layout expanded against libpng's 8-bit expansion.
     const LibpngPicture reference = readWithLibpng(file);
     const Bytes ours = expandToRgba(picture);
-    ASSERT_EQ(ours.size(), size_t{spec.width} * spec.height * 4);
+    ASSERT_EQ(ours.size(), size_t{recipe.width} * recipe.height * 4);
     const bool ourAlpha = picture.layout == PNGLayout::BGRA;
-    for (size_t i = 0; i < size_t{spec.width} * spec.height; ++i) {
+    for (size_t i = 0; i < size_t{recipe.width} * recipe.height; ++i) {
         const uint8_t* theirs = &reference.pixels[i * reference.channels];
         const uint8_t* mine = &ours[i * 4];
         const bool grey = reference.channels <= 2;
@@ -86,7 +86,7 @@ void checkAgainstLibpng(const PictureSpec& spec)
     // Transparency data and the full 16-bit samples that colour keys are tested against.
     EXPECT_EQ(png.HaveTransparence(), !reference.transparency.empty());
     EXPECT_EQ(picture.transparency, reference.transparency);
-    if (spec.depth == 16 && spec.transparency) {
+    if (recipe.depth == 16 && recipe.transparency) {
         const LibpngPicture full = readWithLibpng(file, true);
         ASSERT_EQ(picture.samples16.size() * 2, full.pixels.size());
         for (size_t i = 0; i < picture.samples16.size(); ++i)
@@ -113,20 +113,20 @@ TEST_P(AgainstLibpng, EveryDepthInterlaceSizeFilterAndCompression)
             for (auto [width, height] : sizes)
                 for (int filter : filters)
                     for (Compression compression : compressions) {
-                        PictureSpec spec;
-                        spec.width = width;
-                        spec.height = height;
-                        spec.colorType = colorType;
-                        spec.depth = depth;
-                        spec.interlaced = interlaced;
-                        spec.filter = filter;
-                        spec.zlibLevel = compression.level;
-                        spec.fixedCodes = compression.fixedCodes;
+                        PictureRecipe recipe;
+                        recipe.width = width;
+                        recipe.height = height;
+                        recipe.colorType = colorType;
+                        recipe.depth = depth;
+                        recipe.interlaced = interlaced;
+                        recipe.filter = filter;
+                        recipe.zlibLevel = compression.level;
+                        recipe.fixedCodes = compression.fixedCodes;
                         // Every other picture carries tRNS where the colour type allows it, and
                         // some are split into many small IDAT chunks.
-                        spec.transparency = colorType != 4 && colorType != 6 && ++variant % 2 == 0;
-                        spec.idatSize = variant % 3 == 0 ? 64 : 8192;
-                        checkAgainstLibpng(spec);
+                        recipe.transparency = colorType != 4 && colorType != 6 && ++variant % 2 == 0;
+                        recipe.idatSize = variant % 3 == 0 ? 64 : 8192;
+                        checkAgainstLibpng(recipe);
                         if (HasFatalFailure())
                             return;
                     }

@@ -22,16 +22,16 @@ std::vector<Bytes> fixtures()
     } kinds[] = {{6, 8, false, 9}, {6, 16, true, 1}, {2, 8, true, 0}, {2, 16, false, 9}, {3, 1, false, 9},
                  {3, 4, true, 6}, {3, 8, false, 1}, {0, 2, true, 9}, {0, 16, false, 6}, {4, 8, true, 9}};
     for (const auto& kind : kinds) {
-        PictureSpec spec;
-        spec.width = 13;
-        spec.height = 9;
-        spec.colorType = kind.colorType;
-        spec.depth = kind.depth;
-        spec.interlaced = kind.interlaced;
-        spec.zlibLevel = kind.level;
-        spec.transparency = kind.colorType < 4;
-        spec.idatSize = 48;
-        files.push_back(writeWithLibpng(spec));
+        PictureRecipe recipe;
+        recipe.width = 13;
+        recipe.height = 9;
+        recipe.colorType = kind.colorType;
+        recipe.depth = kind.depth;
+        recipe.interlaced = kind.interlaced;
+        recipe.zlibLevel = kind.level;
+        recipe.transparency = kind.colorType < 4;
+        recipe.idatSize = 48;
+        files.push_back(writeWithLibpng(recipe));
     }
     return files;
 }

@@ -42,30 +42,30 @@ void readFrom(png_structp png, png_bytep data, size_t length)
 
 }  // namespace
 
-Bytes samplePixels(const PictureSpec& spec)
+Bytes samplePixels(const PictureRecipe& recipe)
 {
-    const unsigned channels = channelsOf(spec.colorType);
-    const size_t rowBytes = (size_t{spec.width} * channels * spec.depth + 7) / 8;
-    const uint32_t mask = spec.depth == 16 ? 0xffff : (1u << spec.depth) - 1;
-    Bytes rows(rowBytes * spec.height);
-    for (uint32_t y = 0; y < spec.height; ++y) {
+    const unsigned channels = channelsOf(recipe.colorType);
+    const size_t rowBytes = (size_t{recipe.width} * channels * recipe.depth + 7) / 8;
+    const uint32_t mask = recipe.depth == 16 ? 0xffff : (1u << recipe.depth) - 1;
+    Bytes rows(rowBytes * recipe.height);
+    for (uint32_t y = 0; y < recipe.height; ++y) {
         uint8_t* row = rows.data() + y * rowBytes;
-        for (uint32_t x = 0; x < spec.width; ++x) {
+        for (uint32_t x = 0; x < recipe.width; ++x) {
             for (unsigned c = 0; c < channels; ++c) {
                 // Smooth runs mixed with noise, so that every filter and matches both have work.
                 uint32_t value = (x * 7 + y * 13 + c * 29) ^ (x * y * 3);
-                if (spec.depth == 16)
+                if (recipe.depth == 16)
                     value = value * 257 + x * 31 + y;
                 value &= mask;
                 size_t sample = size_t{x} * channels + c;
-                if (spec.depth == 16) {
+                if (recipe.depth == 16) {
                     row[sample * 2] = static_cast<uint8_t>(value >> 8);
                     row[sample * 2 + 1] = static_cast<uint8_t>(value);
-                } else if (spec.depth == 8) {
+                } else if (recipe.depth == 8) {
                     row[sample] = static_cast<uint8_t>(value);
                 } else {
-                    size_t bit = sample * spec.depth;
-                    row[bit / 8] |= static_cast<uint8_t>(value << (8 - spec.depth - bit % 8));
+                    size_t bit = sample * recipe.depth;
+                    row[bit / 8] |= static_cast<uint8_t>(value << (8 - recipe.depth - bit % 8));
                 }
             }
         }
@@ -73,7 +73,7 @@ Bytes samplePixels(const PictureSpec& spec)
     return rows;
 }
 
-Bytes writeWithLibpng(const PictureSpec& spec)
+Bytes writeWithLibpng(const PictureRecipe& recipe)
 {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -83,22 +83,22 @@ Bytes writeWithLibpng(const PictureSpec& spec)
         throw std::runtime_error("libpng could not write the test picture");
     }
     png_set_write_fn(png, &out, appendTo, nullptr);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.depth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, recipe.width, recipe.height, recipe.depth, recipe.colorType,
+                 recipe.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (spec.colorType == 3) {
-        std::vector<png_color> palette(size_t{1} << spec.depth);
+    if (recipe.colorType == 3) {
+        std::vector<png_color> palette(size_t{1} << recipe.depth);
         for (size_t i = 0; i < palette.size(); ++i)
             palette[i] = {static_cast<png_byte>(i * 37), static_cast<png_byte>(255 - i), static_cast<png_byte>(i * 11 + 5)};
         png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-        if (spec.transparency) {
+        if (recipe.transparency) {
             std::vector<png_byte> alpha(std::min<size_t>(palette.size(), 5));
             for (size_t i = 0; i < alpha.size(); ++i)
                 alpha[i] = static_cast<png_byte>(i * 60);
             png_set_tRNS(png, info, alpha.data(), static_cast<int>(alpha.size()), nullptr);
         }
-    } else if (spec.transparency && (spec.colorType == 0 || spec.colorType == 2)) {
-        const uint16_t mask = spec.depth == 16 ? 0xffff : static_cast<uint16_t>((1u << spec.depth) - 1);
+    } else if (recipe.transparency && (recipe.colorType == 0 || recipe.colorType == 2)) {
+        const uint16_t mask = recipe.depth == 16 ? 0xffff : static_cast<uint16_t>((1u << recipe.depth) - 1);
         png_color_16 key{};
         key.gray = static_cast<uint16_t>(0x1234 & mask);
         key.red = static_cast<uint16_t>(0x0102 & mask);
@@ -106,17 +106,17 @@ Bytes writeWithLibpng(const PictureSpec& spec)
         key.blue = static_cast<uint16_t>(0xfffe & mask);
         png_set_tRNS(png, info, nullptr, 0, &key);
     }
-    if (spec.filter >= 0)
-        png_set_filter(png, 0, spec.filter);
-    png_set_compression_level(png, spec.zlibLevel);
-    if (spec.fixedCodes)
+    if (recipe.filter >= 0)
+        png_set_filter(png, 0, recipe.filter);
+    png_set_compression_level(png, recipe.zlibLevel);
+    if (recipe.fixedCodes)
         png_set_compression_strategy(png, Z_FIXED);
-    png_set_compression_buffer_size(png, spec.idatSize);
+    png_set_compression_buffer_size(png, recipe.idatSize);
     png_write_info(png, info);
-    Bytes pixels = samplePixels(spec);
-    const size_t rowBytes = pixels.size() / spec.height;
-    std::vector<png_bytep> rows(spec.height);
-    for (uint32_t y = 0; y < spec.height; ++y)
+    Bytes pixels = samplePixels(recipe);
+    const size_t rowBytes = pixels.size() / recipe.height;
+    std::vector<png_bytep> rows(recipe.height);
+    for (uint32_t y = 0; y < recipe.height; ++y)
         rows[y] = pixels.data() + y * rowBytes;
     png_write_image(png, rows.data());
     png_write_end(png, info);

@@ -13,7 +13,7 @@ namespace codecs::test {
 
 using Bytes = std::vector<uint8_t>;
 
-struct PictureSpec {
+struct PictureRecipe {
     uint32_t width = 1;
     uint32_t height = 1;
     int colorType = 6;
@@ -27,8 +27,8 @@ struct PictureSpec {
 };
 
 // Samples of a test picture, row by row as libpng takes them (16-bit samples big-endian).
-Bytes samplePixels(const PictureSpec& spec);
-Bytes writeWithLibpng(const PictureSpec& spec);
+Bytes samplePixels(const PictureRecipe& recipe);
+Bytes writeWithLibpng(const PictureRecipe& recipe);
 
 struct LibpngPicture {
     uint32_t width = 0;
