@@ -237,6 +237,26 @@ TEST(InflateBytes, DynamicBlockWithOneOneBitDistanceCode) {
   EXPECT_EQ(why, InflateFailure::InvalidCode);
 }
 
+TEST(InflateBytes, HeaderMayGiveAll288LiteralAnd32DistanceLengths) {
+  // HLIT 288 and HDIST 32 are taken as they come; the one distance code used is code 31.
+  std::vector<int> lengths(288, 0);
+  lengths['a'] = 1;
+  lengths[256] = lengths[257] = 2;
+  std::vector<int> distances(32, 0);
+  distances[31] = 1;
+  lengths.insert(lengths.end(), distances.begin(), distances.end());
+  StreamBuilder s;
+  s.Stored(false, Repeat('z', 49153));
+  s.DynamicHeader(true, 288, 32, StreamBuilder::Plain(lengths));
+  s.Code(0, 1).Code(3, 2).Code(0, 1).Bits(0, 14).Code(2, 2);  // 'a', then 3 bytes from 49,153 back
+  const auto got = Inflate(s.Done(), false);
+  ASSERT_TRUE(got);
+  Bytes expected = Repeat('z', 49153);
+  expected.push_back('a');
+  expected.insert(expected.end(), {'z', 'z', 'z'});
+  EXPECT_EQ(got->data, expected);
+}
+
 TEST(InflateBytes, BrokenStreamsFailWithAReason) {
   std::vector<int> ok(258, 0);  // 'a' 1 bit, 256 and 257 2 bits, one 1-bit distance code
   ok['a'] = 1;

@@ -1,0 +1,55 @@
+#include "engine/document/application.h"
+
+#include "engine/document/strings.h"
+#include "platform/text/cp1251.h"
+
+bool CVTXMetaClassSet::Register(std::int32_t classId, std::uint32_t nameId, std::uint32_t iconId) {
+  if (byId_.count(classId)) return false;
+  byId_.emplace(classId, entries_.size());
+  entries_.emplace_back(classId, nameId, iconId);
+  return true;
+}
+
+const CVTXMetaClass* CVTXMetaClassSet::Lookup(std::int32_t classId) const {
+  auto it = byId_.find(classId);
+  return it == byId_.end() ? nullptr : &entries_[it->second];
+}
+
+void CVTXApplication::SetNotifyString(const std::string&) {}
+bool CVTXApplication::HookLogEvent(CVTXLog&) { return false; }
+
+CVTXApplicationCOM::CVTXApplicationCOM() {
+  using namespace VTXGlobalNS;
+  // Icon resource ids of the kinds; the order is the order of the class images.
+  classes_.Register(ciText, IDS_TEXT, 24005);
+  classes_.Register(ciLine, IDS_LINE, 24006);
+  classes_.Register(ciArc, IDS_ARC, 24012);
+  classes_.Register(ciRectangle, IDS_RECTANGLE, 24008);
+  classes_.Register(ciPolygon, IDS_POLYGON, 24007);
+  classes_.Register(ciComposition, IDS_COMPOSITION, 24011);
+  classes_.Register(ciGroup, IDS_GROUP, 24009);
+  classes_.Register(ciFolder, IDS_FOLDER, 24010);
+  logs_.SetHook([this](CVTXLog& entry) { return HookLogEvent(entry); });
+}
+
+void CVTXApplicationCOM::SetNotifyString(const std::string& text) {
+  if (app_) app_->SetNotifyString(text);
+}
+
+bool CVTXApplicationCOM::HookLogEvent(CVTXLog& entry) { return app_ && app_->HookLogEvent(entry); }
+
+bool CVTXApplicationCOM::IsAutomationSwitch(const std::string& arg) {
+  const std::string a = platform::text::upper(arg);
+  return a == "/EMBEDDING" || a == "-EMBEDDING" || a == "/AUTOMATION" || a == "-AUTOMATION";
+}
+
+void CVTXApplicationCOM::CheckCommandLine(const std::vector<std::string>& args) {
+  for (const auto& a : args) {
+    if (IsAutomationSwitch(a)) startedByAutomation_ = true;
+  }
+}
+
+CVTXApplicationCOM& GetCOMApplication() {
+  static CVTXApplicationCOM app;
+  return app;
+}

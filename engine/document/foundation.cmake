@@ -1,0 +1,18 @@
+# The engine's log, string table, aliases, settings helpers and application object.
+target_sources(${ROOM} PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/strings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/log.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/aliases.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/aliases_settings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/utilities.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/application.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/parameters.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/registration.cpp)
+target_link_libraries(${ROOM} PUBLIC platform_text platform_text_qt platform_settings platform_sys platform_com Qt6::Gui ${CMAKE_DL_LIBS})
+
+qelvar_test(NAME engine_foundation_test SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/log_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/aliases_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/parameters_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/registration_test.cpp
+  LIBS ${ROOM})

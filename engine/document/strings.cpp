@@ -1,0 +1,71 @@
+#include "engine/document/strings.h"
+
+#include <map>
+
+namespace VTXGlobalNS {
+
+namespace {
+const std::map<std::uint32_t, const char*>& table() {
+  static const std::map<std::uint32_t, const char*> t = {
+      {IDS_VTX, "VTX"},
+      {IDS_DEFAULT_FACE, "Arial"},
+      {IDS_MAKER, "Mervale Team"},
+      {IDS_FOLDER, "Folder"},
+      {IDS_GROUP, "Group"},
+      {IDS_COMPOSITION, "Composition"},
+      {IDS_LINE, "Line"},
+      {IDS_POLYGON, "Polygon"},
+      {IDS_RECTANGLE, "Rectangle"},
+      {IDS_TEXT, "Text"},
+      {IDS_ARC, "Arc"},
+      {IDS_CANNOT_OPEN_HKEY, "Cannot open the HKEY section in the Windows Registry."},
+      {IDS_LOADING_DOCUMENT, "Loading Document %s."},
+      {IDS_LOADING_LAYER, "Loading Layer %s."},
+      {IDS_LOADING_LAYER_FROM, "Loading Layer %s from %s."},
+      {IDS_LOADING_COLLECTION, "Loading Graphic Collection %s from %s."},
+      {IDS_VIDEO_MODE,
+       "Current video displaying mode is not supported. Minimum 800x600 and 16 bit per pixel is required."},
+      {IDS_CANNOT_CREATE, "Cannot create an instance of the object %s."},
+      {IDS_LINK_ERROR, "%s::Link - Error %s (%s)."},
+      {IDS_BAD_ALIAS, "Bad alias %s."},
+      {IDS_CANNOT_OPEN_FILE, "Cannot open file %s."},
+      {IDS_NOT_A_DOCUMENT, "File %s is not a Graphic Document."},
+      {IDS_SAVING_DOCUMENT, "Saving document %s."},
+      {IDS_SAVING_LAYER, "Saving layer %s in the document file."},
+      {IDS_SAVING_LAYER_IN, "Saving layer %s in %s."},
+      {IDS_SAVE_IMPOSSIBLE, "Document saving is impossible: layer %s was loaded with error."},
+      {IDS_LAYER_LOAD_ERROR, "Layer %s was loaded with error."},
+      {IDS_LAYER_CANNOT_SAVE, "Layer %s was loaded with error and cannot be saved."},
+      {IDS_LOAD_EXCEPTION, "Exception while loading file %s (%s)."},
+      {IDS_SAVE_EXCEPTION, "Exception while saving file %s (%s)."},
+      {IDS_READ_ERROR, "Error reading data from file %s."},
+      {IDS_CREATING_DOCUMENT, "Creating new document..."},
+      {IDS_UNLINK_ERROR, "%s::UnLink - Error %s (%s)."},
+      {IDS_EARLY_VERSION, "File %s has the early version format. After saving compatibility will be lost."},
+      {IDS_IMAGE_TOO_LARGE, "Picture %s is larger than the picture memory limit."},
+  };
+  return t;
+}
+}  // namespace
+
+std::string LoadVTXString(std::uint32_t id) {
+  auto it = table().find(id);
+  return it == table().end() ? std::string() : std::string(it->second);
+}
+
+std::string FormatVTXString(std::uint32_t id, std::initializer_list<std::string> args) {
+  const std::string text = LoadVTXString(id);
+  std::string out;
+  auto next = args.begin();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 's') {
+      if (next != args.end()) out += *next++;
+      ++i;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace VTXGlobalNS

@@ -1,0 +1,55 @@
+#pragma once
+// The engine's string table: every text the engine shows or logs, by id, in one place.
+
+#include <cstdint>
+#include <string>
+
+namespace VTXGlobalNS {
+
+enum VTXStringId : std::uint32_t {
+  IDS_VTX = 0x5E80,           // "VTX", the source of every engine log entry
+  IDS_DEFAULT_FACE = 0x5E81,  // "Arial"
+  IDS_MAKER = 0x5E82,         // "Mervale Team"
+  IDS_FOLDER = 0x5F40,
+  IDS_GROUP = 0x5F41,
+  IDS_COMPOSITION = 0x5F42,
+  IDS_LINE = 0x5F43,
+  IDS_POLYGON = 0x5F44,
+  IDS_RECTANGLE = 0x5F45,
+  IDS_TEXT = 0x5F47,
+  IDS_ARC = 0x5F4B,
+  IDS_CANNOT_OPEN_HKEY = 0x5F84,
+  IDS_LOADING_DOCUMENT = 0x6040,
+  IDS_LOADING_LAYER = 0x6041,
+  IDS_LOADING_LAYER_FROM = 0x6042,
+  IDS_LOADING_COLLECTION = 0x6043,
+  IDS_VIDEO_MODE = 0x6045,
+  IDS_CANNOT_CREATE = 0x6046,
+  IDS_LINK_ERROR = 0x6047,
+  IDS_BAD_ALIAS = 0x6048,
+  IDS_CANNOT_OPEN_FILE = 0x6049,
+  IDS_NOT_A_DOCUMENT = 0x604A,
+  IDS_SAVING_DOCUMENT = 0x604D,
+  IDS_SAVING_LAYER = 0x604E,
+  IDS_SAVING_LAYER_IN = 0x604F,
+  IDS_SAVE_IMPOSSIBLE = 0x6050,
+  IDS_LAYER_LOAD_ERROR = 0x6051,
+  IDS_LAYER_CANNOT_SAVE = 0x6052,
+  IDS_LOAD_EXCEPTION = 0x6053,
+  IDS_SAVE_EXCEPTION = 0x6054,
+  IDS_READ_ERROR = 0x6058,
+  IDS_CREATING_DOCUMENT = 0x605C,
+  IDS_UNLINK_ERROR = 0x605D,
+  IDS_EARLY_VERSION = 0x6063,
+  IDS_IMAGE_TOO_LARGE = 0x6064,
+};
+
+// The text of an id; empty for an id the table does not hold.
+std::string LoadVTXString(std::uint32_t id);
+
+// printf-style formatting of a table text with string arguments only ("%s"); a missing argument
+// leaves the place empty, and no other directive is interpreted, so a text from the table can
+// never read beyond its arguments.
+std::string FormatVTXString(std::uint32_t id, std::initializer_list<std::string> args);
+
+}  // namespace VTXGlobalNS

@@ -1,0 +1,33 @@
+#include "main/shell/mdlMisc_window.h"
+
+#include <QWidget>
+
+namespace mdlMisc {
+namespace {
+
+std::function<void()>& switcher() {
+  static std::function<void()> s;
+  return s;
+}
+
+}  // namespace
+
+void SetTopMost(QWidget* window, bool on) {
+  if (!window) return;
+  const bool visible = window->isVisible();
+  const bool quiet = window->testAttribute(Qt::WA_ShowWithoutActivating);
+  // Changing window flags hides the window; show it again as it was, not activated when raised.
+  window->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+  if (!visible) return;
+  window->setAttribute(Qt::WA_ShowWithoutActivating, on || quiet);
+  window->show();
+  window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+}
+
+void SelectRussianLayout() {
+  if (switcher()) switcher()();
+}
+
+void SetKeyboardLayoutSwitcher(std::function<void()> s) { switcher() = std::move(s); }
+
+}  // namespace mdlMisc

@@ -1,0 +1,236 @@
+#include "platform/gfx/canvas.h"
+
+#include "platform/gfx/canvas_qt.h"
+#include "platform/text/qstring.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::gfx {
+
+namespace {
+
+// Our pens clip a miter whose length (inner corner to outer tip) exceeds ten pen widths instead of
+// bevelling it. Qt's clipping miter join measures from the join point, half that length, in whole
+// widths: five of them give the same threshold, and the cut lies where the limit is reached.
+constexpr double kQtMiterLimit = 5.0;
+
+// Dashes in pen widths: dash, gap, …
+const QList<qreal>& dashPattern(DashStyle d) {
+  static const QList<qreal> dash{3, 1}, dot{1, 1}, dashDot{3, 1, 1, 1}, dashDotDot{3, 1, 1, 1, 1, 1}, none;
+  switch (d) {
+    case DashStyle::Dash: return dash;
+    case DashStyle::Dot: return dot;
+    case DashStyle::DashDot: return dashDot;
+    case DashStyle::DashDotDot: return dashDotDot;
+    case DashStyle::Solid: break;
+  }
+  return none;
+}
+
+Qt::PenCapStyle qtCap(LineCap c) {
+  switch (c) {
+    case LineCap::Square: return Qt::SquareCap;
+    case LineCap::Round: return Qt::RoundCap;
+    case LineCap::Flat: break;
+  }
+  return Qt::FlatCap;
+}
+
+Qt::PenJoinStyle qtJoin(LineJoin j) {
+  switch (j) {
+    case LineJoin::Bevel: return Qt::BevelJoin;
+    case LineJoin::Round: return Qt::RoundJoin;
+    case LineJoin::Miter: break;
+  }
+  return Qt::MiterJoin;
+}
+
+// Fonts taller than this are drawn at this size; nothing on a map needs more, and the glyph
+// cache would otherwise grow without bound.
+constexpr int kMaxFontPixels = 4096;
+// Pre-scaled pictures are limited to this many pixels a side.
+constexpr double kMaxScaledSide = 16384;
+
+}  // namespace
+
+double Pen::effectiveWidth() const { return std::isfinite(width) && width >= 1 ? width : 1; }
+
+QColor toQColor(Argb c) { return QColor::fromRgba(c); }
+
+QBrush toQBrush(const Brush& b) {
+  switch (b.kind) {
+    case Brush::Kind::Null: return Qt::NoBrush;
+    case Brush::Kind::Solid: return toQColor(b.color);
+    case Brush::Kind::Hatch: return QBrush(hatchTile(b.hatchStyle, b.color, b.background));
+    case Brush::Kind::LinearGradient: {
+      if (b.from == b.to) return toQColor(b.color);
+      QLinearGradient g(b.from, b.to);
+      g.setColorAt(0, toQColor(b.color));
+      g.setColorAt(1, toQColor(b.background));
+      g.setSpread(QGradient::RepeatSpread);
+      return g;
+    }
+    case Brush::Kind::Texture: {
+      if (b.texture.isNull()) return Qt::NoBrush;
+      QBrush q(b.texture);
+      q.setTransform(QTransform::fromTranslate(b.textureOffset.x(), b.textureOffset.y()));
+      return q;
+    }
+  }
+  return Qt::NoBrush;
+}
+
+QPen toQPen(const Pen& p) {
+  QPen q(toQBrush(p.brush), p.effectiveWidth(), Qt::SolidLine, qtCap(p.cap), qtJoin(p.join));
+  q.setMiterLimit(kQtMiterLimit);
+  if (p.dash != DashStyle::Solid) q.setDashPattern(dashPattern(p.dash));
+  return q;
+}
+
+QFont toQFont(const Font& f) {
+  QFont q(text::toQString(f.face));
+  const int pixels = f.height == 0 ? 12 : std::min(std::abs(f.height), kMaxFontPixels);
+  q.setPixelSize(std::max(pixels, 1));
+  q.setWeight(static_cast<QFont::Weight>(f.weight <= 0 ? 400 : std::clamp(f.weight, 1, 1000)));
+  q.setItalic(f.italic);
+  q.setUnderline(f.underline);
+  q.setStrikeOut(f.strikeOut);
+  return q;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paths
+
+QPainterPath CanvasPath::makeEmpty() {
+  QPainterPath p;
+  p.setFillRule(Qt::OddEvenFill);
+  return p;
+}
+
+void CanvasPath::addPolygon(std::span<const QPointF> points, bool closed) {
+  if (points.empty()) return;
+  path_.moveTo(points[0]);
+  for (std::size_t i = 1; i < points.size(); ++i) path_.lineTo(points[i]);
+  if (closed) path_.closeSubpath();
+}
+
+bool CanvasPath::addBeziers(std::span<const QPointF> points, bool closed) {
+  if (points.size() < 4 || (points.size() - 1) % 3 != 0) return false;
+  path_.moveTo(points[0]);
+  for (std::size_t i = 1; i + 2 < points.size(); i += 3) path_.cubicTo(points[i], points[i + 1], points[i + 2]);
+  if (closed) path_.closeSubpath();
+  return true;
+}
+
+void CanvasPath::addPath(const CanvasPath& other) { path_.addPath(other.path_); }
+
+bool CanvasPath::strokeContains(QPointF p, const Pen& pen) const {
+  const QPen q = toQPen(pen);
+  QPainterPathStroker s(q);
+  return s.createStroke(path_).contains(p);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text measuring
+
+namespace {
+class QtTextMeasurer final : public TextMeasurer {
+ public:
+  TextExtent measure(const Font& font, std::string_view text) override {
+    const QFontMetricsF m(toQFont(font));
+    return {m.horizontalAdvance(text::toQString(text)), m.height(), m.ascent()};
+  }
+};
+}  // namespace
+
+TextMeasurer& defaultTextMeasurer() {
+  static QtTextMeasurer measurer;
+  return measurer;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painter canvas
+
+PainterCanvas::PainterCanvas(QPainter& painter, TextMeasurer* measurer)
+    : painter_(painter), measurer_(measurer ? measurer : &defaultTextMeasurer()) {}
+
+void PainterCanvas::save() { painter_.save(); }
+void PainterCanvas::restore() { painter_.restore(); }
+
+void PainterCanvas::setAntialiasing(bool on) {
+  painter_.setRenderHint(QPainter::Antialiasing, on);
+  painter_.setRenderHint(QPainter::TextAntialiasing, on);
+}
+
+void PainterCanvas::setBrushOrigin(QPointF origin) { painter_.setBrushOrigin(origin); }
+void PainterCanvas::setClipRect(const QRectF& rect) { painter_.setClipRect(rect); }
+void PainterCanvas::setClipPath(const CanvasPath& path) { painter_.setClipPath(path.path()); }
+void PainterCanvas::resetClip() { painter_.setClipping(false); }
+
+void PainterCanvas::strokePath(const CanvasPath& path, const Pen& pen) {
+  if (path.isEmpty() || pen.brush.kind == Brush::Kind::Null) return;
+  painter_.strokePath(path.path(), toQPen(pen));
+}
+
+void PainterCanvas::fillPath(const CanvasPath& path, const Brush& brush) {
+  if (path.isEmpty() || brush.kind == Brush::Kind::Null) return;
+  painter_.fillPath(path.path(), toQBrush(brush));
+}
+
+void PainterCanvas::drawImage(const QImage& image, const QRectF& source, const std::array<QPointF, 3>& dest,
+                              ImageQuality quality) {
+  if (image.isNull() || !(source.width() > 0) || !(source.height() > 0)) return;
+  const QPointF u = dest[1] - dest[0], v = dest[2] - dest[0];
+  const double w = std::hypot(u.x(), u.y()), h = std::hypot(v.x(), v.y());
+  if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return;
+
+  QImage picture = image;
+  QRectF from = source;
+  if (quality == ImageQuality::High && w <= kMaxScaledSide && h <= kMaxScaledSide) {
+    // Scale once with a good filter; the transform below then only turns and shears it.
+    const QSize size(std::max(1, int(std::lround(w))), std::max(1, int(std::lround(h))));
+    picture = image.copy(source.toAlignedRect()).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    from = QRectF(QPointF(0, 0), QSizeF(size));
+  }
+  const double sx = u.x() / from.width(), sy = u.y() / from.width();
+  const double tx = v.x() / from.height(), ty = v.y() / from.height();
+  const QTransform m(sx, sy, tx, ty, dest[0].x() - sx * from.x() - tx * from.y(),
+                     dest[0].y() - sy * from.x() - ty * from.y());
+  painter_.save();
+  painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  painter_.setTransform(m, true);
+  painter_.drawImage(from, picture, from);
+  painter_.restore();
+}
+
+void PainterCanvas::drawText(const TextRun& run) {
+  if (run.text.empty()) return;
+  const TextExtent ext = measurer_->measure(run.font, run.text);
+  const QFont font = toQFont(run.font);
+  const QString s = text::toQString(run.text);
+  painter_.save();
+  painter_.translate(run.origin);
+  // Escapement turns counter-clockwise on the screen; Qt turns clockwise with y downwards.
+  painter_.rotate(-run.font.escapement / 10.0);
+  if (run.ground) painter_.fillRect(QRectF(0, 0, ext.width, ext.height), toQColor(*run.ground));
+  const QPointF baseline(0, ext.ascent);
+  if (run.outline) {
+    QPainterPath glyphs;
+    glyphs.addText(baseline, font, s);
+    painter_.strokePath(glyphs, toQPen(*run.outline));
+  } else {
+    painter_.setFont(font);
+    painter_.setPen(toQColor(run.color));
+    painter_.drawText(baseline, s);
+  }
+  painter_.restore();
+}
+
+}  // namespace platform::gfx

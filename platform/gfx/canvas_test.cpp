@@ -1,0 +1,300 @@
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/canvas_recording.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+using namespace platform::gfx;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "canvas_test";
+    static char* argv[] = {name, nullptr};
+    app_ = new QGuiApplication(argc, argv);
+  }
+  void TearDown() override { delete app_; }
+
+ private:
+  QGuiApplication* app_ = nullptr;
+};
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// A 32×32 transparent probe and a canvas on it.
+struct Probe {
+  QImage image{32, 32, QImage::Format_ARGB32_Premultiplied};
+  QPainter painter;
+  PainterCanvas canvas;
+  explicit Probe(bool antialias = false, TextMeasurer* m = nullptr) : painter(), canvas(begin(), m) {
+    canvas.setAntialiasing(antialias);
+  }
+  QPainter& begin() {
+    image.fill(Qt::transparent);
+    painter.begin(&image);
+    return painter;
+  }
+  QImage done() {
+    painter.end();
+    return image;
+  }
+};
+
+CanvasPath rectPath(double x, double y, double w, double h) {
+  const QPointF pts[] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+  CanvasPath p;
+  p.addPolygon(pts, true);
+  return p;
+}
+
+CanvasPath linePath(QPointF a, QPointF b) {
+  const QPointF pts[] = {a, b};
+  CanvasPath p;
+  p.addPolygon(pts, false);
+  return p;
+}
+
+int alphaAt(const QImage& img, int x, int y) { return qAlpha(img.pixel(x, y)); }
+
+}  // namespace
+
+TEST(CanvasBrushes, HatchZeroPaintsOneRowInEightOverItsBackground) {
+  for (Argb back : {0xFFFFFFFFu, 0x00000000u}) {
+    Probe p;
+    p.canvas.fillPath(rectPath(0, 0, 32, 32), Brush::hatch(0, 0xFF000000, back));
+    const QImage img = p.done();
+    int foreRows = 0;
+    for (int y = 0; y < 32; ++y) {
+      const bool fore = img.pixel(0, y) == 0xFF000000u;
+      for (int x = 0; x < 32; ++x) {
+        ASSERT_EQ(img.pixel(x, y), fore ? 0xFF000000u : back) << x << "," << y;
+      }
+      foreRows += fore;
+    }
+    EXPECT_EQ(foreRows, 4) << std::hex << back;
+  }
+}
+
+TEST(CanvasBrushes, HatchesFollowTheBrushOriginAndAllDiffer) {
+  auto firstRow = [](QPointF origin) {
+    Probe p;
+    p.canvas.setBrushOrigin(origin);
+    p.canvas.fillPath(rectPath(0, 0, 32, 32), Brush::hatch(0, 0xFF000000, 0xFFFFFFFF));
+    const QImage img = p.done();
+    for (int y = 0; y < 8; ++y) {
+      if (img.pixel(0, y) == 0xFF000000u) return y;
+    }
+    return -1;
+  };
+  const int at0 = firstRow({0, 0});
+  ASSERT_GE(at0, 0);
+  EXPECT_EQ(firstRow({0, 3}), (at0 + 3) % 8);
+
+  std::set<std::array<std::uint8_t, 8>> seen;
+  for (int s = 0; s < kHatchStyleCount; ++s) {
+    const auto rows = hatchPattern(s);
+    int bits = 0;
+    for (auto r : rows) bits += __builtin_popcount(r);
+    EXPECT_GT(bits, 0) << s;
+    EXPECT_LT(bits, 64) << s;
+    EXPECT_TRUE(seen.insert(rows).second) << "style " << s << " repeats another";
+  }
+  // The line hatches: a vertical line is one column, a cross both.
+  EXPECT_EQ(hatchPattern(1)[0], hatchPattern(1)[5]);
+  EXPECT_EQ(__builtin_popcount(hatchPattern(4)[at0]), 8);
+  EXPECT_EQ(hatchPattern(99), hatchPattern(0));  // unknown styles draw as horizontal
+}
+
+TEST(CanvasBrushes, GradientEndsCarryBothColoursAndTexturesTile) {
+  Probe p;
+  p.canvas.fillPath(rectPath(0, 0, 32, 32), Brush::gradient({0, 0}, {32, 0}, 0xFFFF0000, 0xFF0000FF));
+  const QImage img = p.done();
+  EXPECT_GT(qRed(img.pixel(0, 16)), 240);
+  EXPECT_LT(qBlue(img.pixel(0, 16)), 15);
+  EXPECT_GT(qBlue(img.pixel(31, 16)), 240);
+  EXPECT_LT(qRed(img.pixel(31, 16)), 15);
+
+  QImage tex(4, 4, QImage::Format_ARGB32_Premultiplied);
+  tex.fill(0xFF00FF00);
+  tex.setPixel(0, 0, 0xFFFF0000);
+  Probe t;
+  t.canvas.fillPath(rectPath(0, 0, 32, 32), Brush::textured(tex, {1, 1}));
+  const QImage timg = t.done();
+  EXPECT_EQ(timg.pixel(1, 1), 0xFFFF0000u);
+  EXPECT_EQ(timg.pixel(5, 5), 0xFFFF0000u);
+  EXPECT_EQ(timg.pixel(0, 0), 0xFF00FF00u);
+}
+
+TEST(CanvasPaths, OddEvenStarHasAnEmptyCentreAndIncompleteBeziersDrawNothing) {
+  QPointF star[5];
+  for (int i = 0; i < 5; ++i) {
+    const double a = -kPi / 2 + i * 4 * kPi / 5;  // every second vertex of a pentagon
+    star[i] = {16 + 15 * std::cos(a), 16 + 15 * std::sin(a)};
+  }
+  CanvasPath path;
+  path.addPolygon(star, true);
+  EXPECT_FALSE(path.contains({16, 16}));
+  EXPECT_TRUE(path.contains({16, 4}));
+  Probe p;
+  p.canvas.fillPath(path, Brush::solid(0xFF000000));
+  const QImage img = p.done();
+  EXPECT_EQ(alphaAt(img, 16, 16), 0);
+  EXPECT_EQ(alphaAt(img, 16, 4), 255);
+
+  CanvasPath bez;
+  const QPointF five[] = {{0, 0}, {10, 0}, {20, 10}, {30, 30}, {5, 5}};
+  EXPECT_FALSE(bez.addBeziers(five, true));
+  EXPECT_TRUE(bez.isEmpty());
+  EXPECT_TRUE(bez.addBeziers(std::span(five, 4), false));
+  EXPECT_FALSE(bez.isEmpty());
+}
+
+TEST(CanvasPens, DashesThinWidthsAndStrokeContainment) {
+  // A flat-capped dashed pen of 10 px: dashes of 30 px, gaps of 10.
+  Pen dashed = Pen::solid(0xFF000000, 10);
+  dashed.dash = DashStyle::Dash;
+  Probe p;
+  p.canvas.strokePath(linePath({0, 16}, {40, 16}), dashed);
+  const QImage img = p.done();
+  EXPECT_EQ(alphaAt(img, 1, 16), 255);
+  EXPECT_EQ(alphaAt(img, 28, 16), 255);
+  EXPECT_EQ(alphaAt(img, 31, 16), 0);
+  EXPECT_EQ(alphaAt(img, 28, 10), 0);  // 10 px wide: rows 11..20
+
+  // Widths below one pixel draw one pixel wide.
+  for (double w : {0.0, 0.2, -3.0, std::nan("")}) {
+    Probe t(true);
+    t.canvas.strokePath(linePath({0, 10.5}, {32, 10.5}), Pen::solid(0xFF000000, w));
+    const QImage timg = t.done();
+    EXPECT_EQ(alphaAt(timg, 16, 10), 255) << w;
+    EXPECT_EQ(alphaAt(timg, 16, 12), 0) << w;
+  }
+
+  const CanvasPath line = linePath({0, 16}, {40, 16});
+  EXPECT_TRUE(line.strokeContains({20, 20}, Pen::solid(0xFF000000, 10)));
+  EXPECT_FALSE(line.strokeContains({20, 22}, Pen::solid(0xFF000000, 10)));
+  EXPECT_FALSE(line.strokeContains({34, 16}, dashed));  // in a gap
+}
+
+TEST(CanvasPens, MiterJoinsAreClippedAtTenWidths) {
+  // Two arms meeting at V with the given angle between them; the miter points along +x.
+  auto tipCoverage = [](double angleDeg, double distance) {
+    const double w = 4, half = angleDeg * kPi / 360;
+    const QPointF v(4, 16.5);
+    const QPointF pts[] = {v + QPointF(-40 * std::cos(half), -40 * std::sin(half)), v,
+                           v + QPointF(-40 * std::cos(half), 40 * std::sin(half))};
+    CanvasPath path;
+    path.addPolygon(pts, false);
+    Probe p(true);
+    p.canvas.strokePath(path, Pen::solid(0xFF000000, w));
+    const QImage img = p.done();
+    return alphaAt(img, int(v.x() + distance), 16);
+  };
+  // 20°: the miter ratio 1 ÷ sin 10° ≈ 5.8 is inside the limit; the tip reaches 2 ÷ sin 10° ≈ 11.5.
+  EXPECT_GT(tipCoverage(20, 10.2), 0);
+  // 8°: ratio ≈ 14.3 exceeds 10; the tip (≈ 28.7) is cut at 10 half-widths = 20 px, not bevelled
+  // (a bevel would end about 2 px past V).
+  EXPECT_GT(tipCoverage(8, 18), 0);
+  EXPECT_EQ(tipCoverage(8, 21), 0);
+}
+
+TEST(CanvasImages, ImageFillsTheParallelogram) {
+  QImage red(2, 2, QImage::Format_ARGB32_Premultiplied);
+  red.fill(0xFFFF0000);
+  for (ImageQuality q : {ImageQuality::Default, ImageQuality::High}) {
+    Probe p;
+    p.canvas.drawImage(red, QRectF(0, 0, 2, 2), {QPointF(4, 4), QPointF(20, 4), QPointF(12, 20)}, q);
+    const QImage img = p.done();
+    EXPECT_EQ(img.pixel(24, 18), 0xFFFF0000u);  // inside the sheared figure, right of its box
+    EXPECT_EQ(alphaAt(img, 6, 18), 0);          // left of the sheared edge
+    EXPECT_EQ(alphaAt(img, 2, 2), 0);
+  }
+  Probe p;
+  p.canvas.drawImage(red, QRectF(0, 0, 2, 2), {QPointF(4, 4), QPointF(4, 4), QPointF(4, 20)}, ImageQuality::High);
+  EXPECT_EQ(alphaAt(p.done(), 4, 10), 0);  // a degenerate figure draws nothing
+}
+
+namespace {
+struct FixedMeasurer : TextMeasurer {
+  TextExtent measure(const Font&, std::string_view text) override { return {10.0 * text.size(), 10, 8}; }
+};
+}  // namespace
+
+TEST(CanvasText, GroundBoxFollowsTheMeasurerAndEscapement) {
+  FixedMeasurer m;
+  TextRun run;
+  run.text = "\xC0\xC1";  // two Cyrillic letters
+  run.font.height = -9;
+  run.origin = {4, 20};
+  run.ground = 0xFF00FF00;
+  run.color = 0xFF000000;
+  {
+    Probe p(false, &m);
+    p.canvas.drawText(run);
+    const QImage img = p.done();
+    EXPECT_EQ(img.pixel(22, 25), 0xFF00FF00u);  // inside the 20 × 10 box, right of the glyphs
+    EXPECT_EQ(alphaAt(img, 26, 25), 0);
+    EXPECT_EQ(alphaAt(img, 10, 31), 0);
+  }
+  run.font.escapement = 900;  // a quarter turn counter-clockwise: the box goes up from the origin
+  {
+    Probe p(false, &m);
+    p.canvas.drawText(run);
+    const QImage img = p.done();
+    EXPECT_EQ(img.pixel(13, 3), 0xFF00FF00u);
+    EXPECT_EQ(alphaAt(img, 13, 22), 0);
+  }
+  // Outlined text paints glyph edges only, in the outline pen's colour.
+  run.font.escapement = 0;
+  run.ground.reset();
+  run.font.height = -24;
+  run.origin = {0, 0};
+  run.outline = Pen::solid(0xFFFF0000, 1);
+  Probe p(false, &m);
+  p.canvas.drawText(run);
+  const QImage img = p.done();
+  int red = 0, other = 0;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      if (qAlpha(img.pixel(x, y)) == 0) continue;
+      (img.pixel(x, y) == 0xFFFF0000u ? red : other)++;
+    }
+  }
+  EXPECT_GT(red, 20);
+  EXPECT_EQ(other, 0);
+}
+
+TEST(CanvasState, ClipSaveRestoreAndRecording) {
+  Probe p;
+  p.canvas.save();
+  p.canvas.setClipRect(QRectF(0, 0, 16, 32));
+  p.canvas.fillPath(rectPath(0, 0, 32, 32), Brush::solid(0xFF000000));
+  p.canvas.restore();
+  p.canvas.fillPath(rectPath(0, 28, 32, 4), Brush::solid(0xFF0000FF));
+  const QImage img = p.done();
+  EXPECT_EQ(alphaAt(img, 8, 8), 255);
+  EXPECT_EQ(alphaAt(img, 24, 8), 0);
+  EXPECT_EQ(img.pixel(24, 30), 0xFF0000FFu);  // the clip ended with restore
+
+  FixedMeasurer m;
+  RecordingCanvas rec(&m);
+  rec.setAntialiasing(true);
+  rec.strokePath(rectPath(0, 0, 4, 4), Pen::solid(0xFF112233, 2));
+  TextRun run;
+  run.text = "ab";
+  rec.drawText(run);
+  ASSERT_EQ(rec.calls.size(), 3u);
+  EXPECT_TRUE(rec.calls[0].flag);
+  ASSERT_EQ(rec.of(CanvasCall::Kind::Stroke).size(), 1u);
+  EXPECT_EQ(rec.of(CanvasCall::Kind::Stroke)[0]->pen.brush.color, 0xFF112233u);
+  EXPECT_EQ(rec.of(CanvasCall::Kind::Text)[0]->text.text, "ab");
+  EXPECT_EQ(rec.measurer().measure(run.font, "abc").width, 30);
+}

@@ -1,0 +1,13 @@
+#pragma once
+// Running processes, from /proc.
+
+#include <string_view>
+
+namespace platform::sys {
+
+// How many running processes have this program file name (the part after the last "/" or "\" of
+// `program`), compared without regard to case. A process's program file name is the name of the
+// file it runs (also when that file has since been replaced or deleted), else its first argument.
+int countProcesses(std::string_view program);
+
+}  // namespace platform::sys
