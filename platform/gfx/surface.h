@@ -4,6 +4,7 @@
 // pictures. Layout code sees only this interface; the Qt back end draws for real, the fixed-metrics
 // back end measures by formula and records every call.
 
+#include "platform/gfx/color.h"
 #include "platform/gfx/picture.h"
 
 #include <cstdint>
@@ -11,15 +12,6 @@
 #include <string_view>
 
 namespace platform::gfx {
-
-// Colour values with red in the low byte, then green, then blue (0x00BBGGRR), as the program stores them.
-using Color = std::uint32_t;
-
-inline constexpr Color kWhite = 0x00FFFFFF;
-inline constexpr Color kBlack = 0x00000000;
-// The system's 3-D colours of the desktop the program was made for; one place for both back ends.
-inline constexpr Color kButtonFace = 0x00F0F0F0;
-inline constexpr Color kButtonShadow = 0x00A0A0A0;
 
 // Font sizes outside (0, kMaxFontSize] points are refused, as a picture box refuses them.
 inline constexpr float kMaxFontSize = 2160.0f;
