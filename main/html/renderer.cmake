@@ -1,6 +1,7 @@
 # The HTML renderer: parser, text runs, layout passes and tables. The parser uses no toolkit; the
 # layout draws only through platform/gfx's surface interface.
-target_sources(${ROOM} PRIVATE html_document.cpp)
+target_sources(${ROOM} PRIVATE html_document.cpp html_renderer.cpp html_layout.cpp html_text_run.cpp html_table.cpp)
 target_link_libraries(${ROOM} PUBLIC platform_text platform_gfx)
 
 qelvar_test(NAME html_document_test SOURCES html_document_test.cpp LIBS main_html)
+qelvar_test(NAME html_layout_test SOURCES html_layout_test.cpp LIBS main_html)
