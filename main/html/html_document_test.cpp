@@ -18,7 +18,7 @@ HtmlDocument parse(std::string_view text, HtmlOptions options = {}) {
 }
 
 // The first element whose text is exactly `text`.
-const HtmlElement& find(const HtmlDocument& doc, std::string_view text) {
+HtmlElement find(const HtmlDocument& doc, std::string_view text) {
   for (const auto& e : doc.Elements) {
     if (e.Text == text) return e;
   }

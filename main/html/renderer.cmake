@@ -4,4 +4,5 @@ target_sources(${ROOM} PRIVATE html_document.cpp html_renderer.cpp html_layout.c
 target_link_libraries(${ROOM} PUBLIC platform_text platform_gfx)
 
 qelvar_test(NAME html_document_test SOURCES html_document_test.cpp LIBS main_html)
-qelvar_test(NAME html_layout_test SOURCES html_layout_test.cpp LIBS main_html platform_gfx)
+qelvar_test(NAME html_layout_test SOURCES html_layout_test.cpp ${PROJECT_SOURCE_DIR}/platform/gfx/lsan_suppressions_for_tests.cpp
+            LIBS main_html platform_gfx)
