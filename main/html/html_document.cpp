@@ -322,6 +322,8 @@ void HtmlDocument::load(std::string_view source, const HtmlOptions& options) {
 void HtmlDocument::mSplitElements() {
   Elements.clear();
   const std::string_view text(DocumentHTML);
+  // About one tag and one run of text per "<".
+  Elements.reserve(2 * static_cast<size_t>(std::count(text.begin(), text.end(), '<')) + 1);
   bool glued = false;
   size_t pos = 0;
   auto addText = [&](size_t from, size_t to) {
@@ -508,15 +510,15 @@ namespace {
 // the opener's table level, whose type is in `stops`; those in `inserts` get the end tag before
 // them. Levels count TABLE and /TABLE over the whole array, so one backward sweep answers every
 // opener (a /TABLE at the opener's own level is always a stop, so no scan can leave its level).
-std::vector<int> insertionPoints(const std::vector<HtmlElement>& elements, int opener,
-                                 std::initializer_list<int> stops, std::initializer_list<int> inserts) {
-  const int n = static_cast<int>(elements.size());
+std::vector<int> insertionPoints(const std::vector<int>& types, int opener, std::initializer_list<int> stops,
+                                 std::initializer_list<int> inserts) {
+  const int n = static_cast<int>(types.size());
   std::vector<int> level(static_cast<size_t>(n));
   int depth = 0;
   for (int j = 0; j < n; ++j) {
     level[static_cast<size_t>(j)] = depth;
-    if (elements[static_cast<size_t>(j)].TagType == kTable) ++depth;
-    if (elements[static_cast<size_t>(j)].TagType == kTableEnd) --depth;
+    if (types[static_cast<size_t>(j)] == kTable) ++depth;
+    if (types[static_cast<size_t>(j)] == kTableEnd) --depth;
   }
   auto isIn = [](int type, std::initializer_list<int> set) {
     return std::find(set.begin(), set.end(), type) != set.end();
@@ -524,11 +526,11 @@ std::vector<int> insertionPoints(const std::vector<HtmlElement>& elements, int o
   std::vector<int> nextStop(static_cast<size_t>(2 * n + 1), -1);  // by level + n
   std::vector<int> points;
   for (int j = n - 1; j >= 0; --j) {
-    const int type = elements[static_cast<size_t>(j)].TagType;
+    const int type = types[static_cast<size_t>(j)];
     const size_t slot = static_cast<size_t>(level[static_cast<size_t>(j)] + n);
     if (type == opener) {
       const int stop = nextStop[slot];
-      if (stop >= 0 && isIn(elements[static_cast<size_t>(stop)].TagType, inserts)) points.push_back(stop);
+      if (stop >= 0 && isIn(types[static_cast<size_t>(stop)], inserts)) points.push_back(stop);
     }
     if (isIn(type, stops)) nextStop[slot] = j;
   }
@@ -538,24 +540,24 @@ std::vector<int> insertionPoints(const std::vector<HtmlElement>& elements, int o
 
 // Paragraphs end at the next P, TABLE or end of cell; an explicit /P ends the scan, and the element
 // right after it is not examined.
-std::vector<int> paragraphInsertionPoints(const std::vector<HtmlElement>& elements) {
-  const int n = static_cast<int>(elements.size());
+std::vector<int> paragraphInsertionPoints(const std::vector<int>& types) {
+  const int n = static_cast<int>(types.size());
   std::vector<int> points;
   int i = 0;
   while (i < n) {
-    if (elements[static_cast<size_t>(i)].TagType != kParagraph) {
+    if (types[static_cast<size_t>(i)] != kParagraph) {
       ++i;
       continue;
     }
     int j = i + 1;
     while (j < n) {
-      const int type = elements[static_cast<size_t>(j)].TagType;
+      const int type = types[static_cast<size_t>(j)];
       if (type == kParagraph || type == kParagraphEnd || type == kTable || type == kCellEnd) break;
       ++j;
     }
     if (j == n) {
       ++i;
-    } else if (elements[static_cast<size_t>(j)].TagType == kParagraphEnd) {
+    } else if (types[static_cast<size_t>(j)] == kParagraphEnd) {
       i = j + 2;
     } else {
       points.push_back(j);
@@ -565,39 +567,67 @@ std::vector<int> paragraphInsertionPoints(const std::vector<HtmlElement>& elemen
   return points;
 }
 
+// The order of elements while end tags are inserted: an original element's index, or the negated
+// type of an inserted end tag. Only this light order moves between the passes; the records move once.
+struct Order {
+  std::vector<int> ids;
+  std::vector<int> types;
+
+  void insert(const std::vector<int>& points, int closerType) {
+    if (points.empty()) return;
+    std::vector<int> nextIds, nextTypes;
+    nextIds.reserve(ids.size() + points.size());
+    nextTypes.reserve(ids.size() + points.size());
+    size_t p = 0;
+    for (size_t j = 0; j < ids.size(); ++j) {
+      while (p < points.size() && static_cast<size_t>(points[p]) == j) {
+        nextIds.push_back(-closerType);
+        nextTypes.push_back(closerType);
+        ++p;
+      }
+      nextIds.push_back(ids[j]);
+      nextTypes.push_back(types[j]);
+    }
+    ids = std::move(nextIds);
+    types = std::move(nextTypes);
+  }
+};
+
 }  // namespace
 
 void HtmlDocument::mCloseImplicitTags() {
-  struct Pass {
-    int type;
-    const char* text;
-  };
-  auto insert = [this](const std::vector<int>& points, Pass closer) {
-    if (points.empty()) return;
-    std::vector<HtmlElement> merged;
-    merged.reserve(Elements.size() + points.size());
-    size_t next = 0;
-    int body = BodyIndex;
-    for (size_t j = 0; j < Elements.size(); ++j) {
-      while (next < points.size() && static_cast<size_t>(points[next]) == j) {
-        HtmlElement end;
-        end.Text = closer.text;
-        end.IsTag = true;
-        end.TagType = closer.type;
-        merged.push_back(std::move(end));
-        ++next;
-      }
-      if (static_cast<int>(j) == BodyIndex) body = static_cast<int>(merged.size());
-      merged.push_back(std::move(Elements[j]));
+  Order order;
+  order.ids.resize(Elements.size());
+  order.types.resize(Elements.size());
+  for (size_t j = 0; j < Elements.size(); ++j) {
+    order.ids[j] = static_cast<int>(j);
+    order.types[j] = Elements[j].TagType;
+  }
+  order.insert(paragraphInsertionPoints(order.types), kParagraphEnd);
+  order.insert(insertionPoints(order.types, kRow, {kRowEnd, kRow, kTableEnd}, {kRow, kTableEnd}), kRowEnd);
+  order.insert(insertionPoints(order.types, kCell, {kCellEnd, kCell, kRowEnd, kTableEnd}, {kCell, kRowEnd, kTableEnd}),
+               kCellEnd);
+  if (order.ids.size() == Elements.size()) return;
+
+  std::vector<HtmlElement> merged;
+  merged.reserve(order.ids.size());
+  int body = BodyIndex;
+  for (int id : order.ids) {
+    if (id >= 0) {
+      if (id == BodyIndex) body = static_cast<int>(merged.size());
+      merged.push_back(std::move(Elements[static_cast<size_t>(id)]));
+    } else {
+      // An inserted end tag is a record of its own: its text and type, nothing of its neighbours.
+      HtmlElement end;
+      end.TagType = -id;
+      end.IsTag = true;
+      end.Text = -id == kParagraphEnd ? "</P>" : -id == kRowEnd ? "</TR>" : "</TD>";
+      merged.push_back(std::move(end));
     }
-    Elements = std::move(merged);
-    for (size_t j = 0; j < Elements.size(); ++j) Elements[j].Index = static_cast<int>(j);
-    BodyIndex = body;
-  };
-  insert(paragraphInsertionPoints(Elements), {kParagraphEnd, "</P>"});
-  insert(insertionPoints(Elements, kRow, {kRowEnd, kRow, kTableEnd}, {kRow, kTableEnd}), {kRowEnd, "</TR>"});
-  insert(insertionPoints(Elements, kCell, {kCellEnd, kCell, kRowEnd, kTableEnd}, {kCell, kRowEnd, kTableEnd}),
-         {kCellEnd, "</TD>"});
+    merged.back().Index = static_cast<int>(merged.size()) - 1;
+  }
+  Elements = std::move(merged);
+  BodyIndex = body;
 }
 
 void HtmlDocument::mCollectAnchors(const HtmlOptions& options) {

@@ -21,10 +21,13 @@ void HtmlRenderer::load(std::string_view html) { document_.load(html, options_);
 void HtmlRenderer::layout(platform::gfx::Surface& surface, int width) {
   if (document_.ElementCount() <= 0) return;
   HtmlLayout pass(document_, options_, surface, loadImage_, log_, extent_);
+  // The measuring pass draws on a picture that does not keep its drawing.
+  surface.setKeepsDrawing(false);
   surface.resize(surfaceSide(width), surfaceSide(surface.height()));
   pass.mLayoutAndDraw(false);
   // The page picture takes the document's height between the passes and keeps it.
   surface.resize(surfaceSide(width), surfaceSide(extent_.layoutHeight));
+  surface.setKeepsDrawing(true);
   pass.mLayoutAndDraw(true);
   if (surface.height() != surfaceSide(extent_.layoutHeight)) {
     surface.resize(surfaceSide(width), surfaceSide(extent_.layoutHeight));

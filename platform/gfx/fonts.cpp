@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 namespace platform::gfx {
 namespace {
@@ -101,11 +102,16 @@ bool isKnownFace(std::string_view face) {
   setupFonts();
   if (face.empty()) return false;
   if (faceSlot(face) >= 0) return true;
+  // Asking Qt for its families is slow and pages name the same faces again and again.
+  static std::map<std::string, bool, std::less<>> answers;
+  if (auto found = answers.find(face); found != answers.end()) return found->second;
   const QString wanted = QString::fromLatin1(face.data(), static_cast<qsizetype>(face.size()));
+  bool known = false;
   for (const QString& family : QFontDatabase::families()) {
-    if (family.compare(wanted, Qt::CaseInsensitive) == 0) return true;
+    if (family.compare(wanted, Qt::CaseInsensitive) == 0) known = true;
   }
-  return false;
+  answers.emplace(std::string(face), known);
+  return known;
 }
 
 QFont makeFont(std::string_view face, double pointSize, bool bold, bool italic, bool underline) {

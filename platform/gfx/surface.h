@@ -38,6 +38,10 @@ class Surface {
 
   // Fills the whole surface with `back`, makes it the back colour and puts the pen at (0, 0).
   void clear(Color back);
+  // A surface that does not keep its drawing (a hidden picture measuring a layout) still measures
+  // and moves its pen but need not put anything on its pixels.
+  void setKeepsDrawing(bool keeps) { keepsDrawing_ = keeps; }
+  bool keepsDrawing() const { return keepsDrawing_; }
   Color backColor() const { return back_; }
 
   // Font state. A face the surface does not know is refused and the face stays as it was.
@@ -87,6 +91,7 @@ class Surface {
   Color back_ = kWhite;
   double penX_ = 0;
   double penY_ = 0;
+  bool keepsDrawing_ = true;
 };
 
 }  // namespace platform::gfx

@@ -52,14 +52,21 @@ QtSurface::QtSurface(int width, int height) : image_(blankImage(width, height, k
 QtSurface::~QtSurface() { endPainting(); }
 
 void QtSurface::resize(int width, int height) {
+  if (width == image_.width() && height == image_.height()) return;
   endPainting();
+  if (!keepsDrawing()) {
+    // Nothing drawn is kept, so there is nothing to carry over.
+    image_ = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+    image_.setDotsPerMeterX(kDotsPerMetre);
+    image_.setDotsPerMeterY(kDotsPerMetre);
+    return;
+  }
   QImage next = blankImage(width, height, backColor());
   {
     QPainter copy(&next);
     copy.drawImage(0, 0, image_);
   }
   image_ = std::move(next);
-  metrics_.reset();
 }
 
 const QImage& QtSurface::image() {
@@ -83,38 +90,60 @@ void QtSurface::endPainting() {
   painter_.reset();
 }
 
-const QFontMetricsF& QtSurface::metrics() {
-  if (!metrics_) metrics_.emplace(qfont_, &image_);
-  return *metrics_;
+QtSurface::CachedFont& QtSurface::current() {
+  if (current_) return *current_;
+  const FontState& f = font();
+  auto key = std::make_tuple(f.face, f.size, f.bold, f.italic, f.underline);
+  auto found = fonts_.find(key);
+  if (found == fonts_.end()) {
+    // Every image of this surface has the same resolution, so the metrics stay valid.
+    QFont qfont = makeFont(f.face, f.size, f.bold, f.italic, f.underline);
+    QFontMetricsF metrics(qfont, &image_);
+    const double ascent = metrics.ascent();
+    const double height = metrics.ascent() + metrics.descent();
+    found = fonts_.emplace(std::move(key), CachedFont{qfont, metrics, ascent, height, {}}).first;
+  }
+  current_ = &found->second;
+  return *current_;
 }
 
 bool QtSurface::knowsFace(std::string_view face) const { return isKnownFace(face); }
 
-void QtSurface::fontChanged() {
-  const FontState& f = font();
-  qfont_ = makeFont(f.face, f.size, f.bold, f.italic, f.underline);
-  metrics_.reset();
-}
+void QtSurface::fontChanged() { current_ = nullptr; }
 
 void QtSurface::fill(Color back) {
+  if (!keepsDrawing()) return;
   endPainting();
   image_.fill(toQColor(back));
 }
 
 double QtSurface::textWidth(std::string_view text) {
-  return metrics().horizontalAdvance(platform::text::toQString(text));
+  // Widths of words once measured are kept; the bound keeps a huge page from growing it forever.
+  constexpr size_t kMaxCachedWidths = 1 << 16;
+  CachedFont& f = current();
+  const std::string key(text);
+  if (auto hit = f.widths.find(key); hit != f.widths.end()) return hit->second;
+  const double width = f.metrics.horizontalAdvance(platform::text::toQString(text));
+  if (f.widths.size() >= kMaxCachedWidths) f.widths.clear();
+  f.widths.emplace(key, width);
+  return width;
 }
 
-double QtSurface::textHeight(std::string_view) { return metrics().ascent() + metrics().descent(); }
+double QtSurface::textHeight(std::string_view) { return current().height; }
 
 void QtSurface::drawText(std::string_view text, double x, double y) {
+  if (!keepsDrawing()) return;
+  // Blanks show nothing unless they are underlined.
+  if (!font().underline && text.find_first_not_of(' ') == std::string_view::npos) return;
+  CachedFont& f = current();
   QPainter& p = painter();
-  p.setFont(qfont_);
+  p.setFont(f.font);
   p.setPen(toQColor(font().color));
-  p.drawText(QPointF(x, y + metrics().ascent()), platform::text::toQString(text));
+  p.drawText(QPointF(x, y + f.ascent), platform::text::toQString(text));
 }
 
 void QtSurface::line(int x1, int y1, int x2, int y2, Color color) {
+  if (!keepsDrawing()) return;
   // Straight lines along an axis are clipped first, so that far-away end points cost nothing.
   if (y1 == y2 || x1 == x2) {
     if (x1 == x2 && y1 == y2) return;
@@ -162,6 +191,7 @@ void QtSurface::line(int x1, int y1, int x2, int y2, Color color) {
 }
 
 void QtSurface::box(int left, int top, int right, int bottom, Color color) {
+  if (!keepsDrawing()) return;
   if (std::max(left, right) < 0 || std::max(top, bottom) < 0) return;
   const QRect area = QRect(QPoint(std::min(left, right), std::min(top, bottom)),
                            QPoint(std::max(left, right), std::max(top, bottom)))
@@ -171,6 +201,7 @@ void QtSurface::box(int left, int top, int right, int bottom, Color color) {
 }
 
 void QtSurface::drawPicture(const Picture& picture, int x, int y, int width, int height) {
+  if (!keepsDrawing()) return;
   const size_t pixels = static_cast<size_t>(std::max(picture.width, 0)) *
                         static_cast<size_t>(std::max(picture.height, 0));
   if (pixels == 0 || picture.argb.size() != pixels || width <= 0 || height <= 0) return;

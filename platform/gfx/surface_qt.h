@@ -10,8 +10,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include <map>
 #include <memory>
-#include <optional>
+#include <string>
+#include <unordered_map>
 
 namespace platform::gfx {
 
@@ -42,13 +44,23 @@ class QtSurface final : public Surface {
   void drawText(std::string_view text, double x, double y) override;
 
  private:
+  // One Qt font per font state in use, with its metrics and the widths it has measured: pages set
+  // the same few fonts over and over and repeat their words, and Qt's shaping is the costly part.
+  struct CachedFont {
+    QFont font;
+    QFontMetricsF metrics;
+    double ascent;
+    double height;
+    std::unordered_map<std::string, double> widths;
+  };
+
   QPainter& painter();
   void endPainting();
-  const QFontMetricsF& metrics();
+  CachedFont& current();
 
   QImage image_;
-  QFont qfont_;
-  std::optional<QFontMetricsF> metrics_;
+  std::map<std::tuple<std::string, float, bool, bool, bool>, CachedFont> fonts_;
+  CachedFont* current_ = nullptr;
   std::unique_ptr<QPainter> painter_;
 };
 
