@@ -101,7 +101,7 @@ QtSurface::CachedFont& QtSurface::current() {
     QFontMetricsF metrics(qfont, &image_);
     const double ascent = metrics.ascent();
     const double height = metrics.ascent() + metrics.descent();
-    found = fonts_.emplace(std::move(key), CachedFont{qfont, metrics, ascent, height, {}}).first;
+    found = fonts_.emplace(std::move(key), CachedFont{qfont, metrics, ascent, height, {}, {}}).first;
   }
   current_ = &found->second;
   return *current_;
@@ -135,11 +135,22 @@ void QtSurface::drawText(std::string_view text, double x, double y) {
   if (!keepsDrawing()) return;
   // Blanks show nothing unless they are underlined.
   if (!font().underline && text.find_first_not_of(' ') == std::string_view::npos) return;
+  constexpr size_t kMaxCachedTexts = 1 << 14;
   CachedFont& f = current();
+  const std::string key(text);
+  auto found = f.shaped.find(key);
+  if (found == f.shaped.end()) {
+    if (f.shaped.size() >= kMaxCachedTexts) f.shaped.clear();
+    QStaticText shaped(platform::text::toQString(text));
+    shaped.setTextFormat(Qt::PlainText);
+    shaped.setPerformanceHint(QStaticText::AggressiveCaching);
+    shaped.prepare(QTransform(), f.font);
+    found = f.shaped.emplace(key, std::move(shaped)).first;
+  }
   QPainter& p = painter();
   p.setFont(f.font);
   p.setPen(toQColor(font().color));
-  p.drawText(QPointF(x, y + f.ascent), platform::text::toQString(text));
+  p.drawStaticText(QPointF(x, y), found->second);
 }
 
 void QtSurface::line(int x1, int y1, int x2, int y2, Color color) {

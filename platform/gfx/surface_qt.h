@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QStaticText>
 
 #include <map>
 #include <memory>
@@ -52,6 +53,7 @@ class QtSurface final : public Surface {
     double ascent;
     double height;
     std::unordered_map<std::string, double> widths;
+    std::unordered_map<std::string, QStaticText> shaped;  // words laid out once for drawing
   };
 
   QPainter& painter();
