@@ -335,6 +335,7 @@ TEST(HtmlLayout, BadStructureStillShowsWhatFollows) {
       lists, "</UL><LI>x", "</ul></ol></ul><li>x", tables, cells + "</table>", "</TD>x", "</tr></table><tr><td>x",
       std::string(20000, ' ') + std::string(2000, '<') , "<table><tr><td colspan=32767>a<td colspan=32767>b</table>",
       "<font size=-20 face=Nowhere color=F>x</font>", "<img src=a width=99999999999>",
+      [] { std::string b; for (int i = 0; i < 20000; ++i) b += "<B>"; return b + "x"; }(),
   };
   for (const auto& prefix : prefixes) {
     Page page(prefix + "<p>end", 300);
@@ -356,11 +357,11 @@ TEST(HtmlLayout, AFaultEndsThePassWithOneLogLine) {
 
 TEST(HtmlLayout, LargePageLaysOut) {
   std::string page;
-  for (int i = 0; i < 20000; ++i) page += "<p>word <b>bold</b> and <a href=x>link</a>";
+  for (int i = 0; i < 24000; ++i) page += "<p>word <b>bold</b> and <a href=x>link</a>";  // over 1 MB
   Page big(page, 600);
   big.layout();
   EXPECT_TRUE(big.log.empty());
-  EXPECT_GT(big.height(), 20000 * 13);
+  EXPECT_GT(big.height(), 24000 * 13);
 }
 
 class HtmlOnQt : public ::testing::Test {

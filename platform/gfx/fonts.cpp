@@ -13,7 +13,7 @@ namespace {
 
 struct FaceFiles {
   const char* face;        // the name pages and windows ask for
-  const char* fallback;    // family used when no file could be registered
+  const char* fallback;    // family asked of Qt when no file could be registered
   std::vector<const char*> files;
 };
 
@@ -21,7 +21,7 @@ struct FaceFiles {
 // Console are stood in for by metric-compatible or look-alike free faces.
 const std::vector<FaceFiles>& faceTable() {
   static const std::vector<FaceFiles> table = {
-      {"Tahoma", "DejaVu Sans",
+      {"Tahoma", "Tahoma",
        {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"}},
       {"Arial", "Liberation Sans",
        {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
