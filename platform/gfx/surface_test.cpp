@@ -102,6 +102,27 @@ TEST_F(QtSurfaceTest, PrintPutsTheTopAtThePenAndMovesThePenByTheMeasuredWidth) {
   EXPECT_GT(right - left, width / 2);
 }
 
+TEST_F(QtSurfaceTest, UnderlinedTextAndBlanksShowTheirLine) {
+  auto inkedRows = [](bool underline, const std::string& text) {
+    QtSurface surface(80, 30);
+    surface.clear(kWhite);
+    surface.setUnderline(underline);
+    surface.setPen(2, 2);
+    surface.print(text);
+    std::set<int> rows;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 80; ++x)
+        if (surface.image().pixel(x, y) != qRgb(255, 255, 255)) rows.insert(y);
+    return rows;
+  };
+  const auto plain = inkedRows(false, "ace");
+  const auto underlined = inkedRows(true, "ace");
+  ASSERT_FALSE(plain.empty());
+  EXPECT_GT(*underlined.rbegin(), *plain.rbegin());  // the underline lies below the letters
+  EXPECT_TRUE(inkedRows(false, "   ").empty());
+  EXPECT_FALSE(inkedRows(true, "   ").empty());
+}
+
 TEST_F(QtSurfaceTest, PicturesStretchNearestNeighbourAndKeepTransparency) {
   Picture picture{2, 1, {0xFFFF0000u, 0x00000000u}};  // opaque red, fully transparent
   QtSurface surface(8, 4);
