@@ -375,8 +375,8 @@ TEST_F(HtmlOnQt, SunkenFrameBottomEdgeFillsTheCornerAndStopsThere) {
   platform::gfx::QtSurface surface(100, 10);
   renderer.layout(surface, 100);
   const QImage& image = surface.image();
-  const QRgb shadow = platform::gfx::toQColor(platform::gfx::kButtonShadow).rgb();
-  const QRgb face = platform::gfx::toQColor(platform::gfx::kButtonFace).rgb();
+  const QRgb shadow = platform::gfx::colorRefToQColor(platform::gfx::kButtonShadow).rgb();
+  const QRgb face = platform::gfx::colorRefToQColor(platform::gfx::kButtonFace).rgb();
   const QRgb white = qRgb(255, 255, 255);
   // The box runs from (0, 0) to (25, 25): dark top and left, light right and bottom.
   for (int x = 0; x <= 24; ++x) EXPECT_EQ(image.pixel(x, 0), shadow) << x;

@@ -19,13 +19,13 @@ QImage blankImage(int width, int height, Color back) {
   QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
   image.setDotsPerMeterX(kDotsPerMetre);
   image.setDotsPerMeterY(kDotsPerMetre);
-  image.fill(toQColor(back));
+  image.fill(colorRefToQColor(back));
   return image;
 }
 
 }  // namespace
 
-QColor toQColor(Color color) {
+QColor colorRefToQColor(Color color) {
   return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
                 static_cast<int>((color >> 16) & 0xFF));
 }
@@ -114,7 +114,7 @@ void QtSurface::fontChanged() { current_ = nullptr; }
 void QtSurface::fill(Color back) {
   if (!keepsDrawing()) return;
   endPainting();
-  image_.fill(toQColor(back));
+  image_.fill(colorRefToQColor(back));
 }
 
 double QtSurface::textWidth(std::string_view text) {
@@ -149,7 +149,7 @@ void QtSurface::drawText(std::string_view text, double x, double y) {
   }
   QPainter& p = painter();
   p.setFont(f.font);
-  p.setPen(toQColor(font().color));
+  p.setPen(colorRefToQColor(font().color));
   p.drawStaticText(QPointF(x, y), found->second);
 }
 
@@ -197,7 +197,7 @@ void QtSurface::line(int x1, int y1, int x2, int y2, Color color) {
   }
   if (points.isEmpty()) return;
   QPainter& p = painter();
-  p.setPen(QPen(toQColor(color), 0));
+  p.setPen(QPen(colorRefToQColor(color), 0));
   p.drawPoints(points);
 }
 
@@ -208,7 +208,7 @@ void QtSurface::box(int left, int top, int right, int bottom, Color color) {
                            QPoint(std::max(left, right), std::max(top, bottom)))
                          .intersected(image_.rect());
   if (area.isEmpty()) return;
-  painter().fillRect(area, toQColor(color));
+  painter().fillRect(area, colorRefToQColor(color));
 }
 
 void QtSurface::drawPicture(const Picture& picture, int x, int y, int width, int height) {

@@ -66,7 +66,8 @@ class QtSurface final : public Surface {
   std::unique_ptr<QPainter> painter_;
 };
 
-QColor toQColor(Color color);
+// A platform colour (red in the low byte) as a QColor; the engine canvas has its own ARGB form.
+QColor colorRefToQColor(Color color);
 // A picture from any QImage (converted to non-premultiplied ARGB32).
 Picture pictureFromImage(const QImage& image);
 

@@ -21,7 +21,7 @@ constexpr Color kBlue = 0x00FF0000;
 
 std::set<Pixel> pixelsOf(const QImage& image, Color color) {
   std::set<Pixel> found;
-  const QRgb wanted = toQColor(color).rgb();
+  const QRgb wanted = colorRefToQColor(color).rgb();
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x) {
       if (image.pixel(x, y) == wanted) found.insert({x, y});
