@@ -1,0 +1,8 @@
+# Start-up, modes, the log and the identifiers. The logic needs no toolkit (main_shell_startup, which
+# the tests run in-process with a set clock); the log window and the main window's frame join the
+# main_shell room.
+add_library(main_shell_startup STATIC
+  startup.cpp log.cpp mdlTime.cpp mdlFolderCreateDate.cpp mdlComputerInfo.cpp)
+target_include_directories(main_shell_startup PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(main_shell_startup PUBLIC main_shell_core main_codecs)
+target_compile_definitions(main_shell_startup PRIVATE QELVARRU_VERSION="${PROJECT_VERSION}")
