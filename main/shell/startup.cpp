@@ -45,17 +45,9 @@ std::string trimBlanks(std::string_view s) {
   return std::string(s.substr(first, last - first + 1));
 }
 
-// "data/" in the folder that holds the program folder; empty when the program folder has no parent.
-std::string dataFolderBeside(const std::string& appFolder) {
-  if (appFolder.size() < 2) return {};
-  const auto parentEnd = appFolder.find_last_of("\\/", appFolder.size() - 2);
-  if (parentEnd == std::string::npos) return {};
-  return appFolder.substr(0, parentEnd + 1) + "data/";
-}
-
 void decideFolders(ProgramState& s, const std::string& programPath) {
   const std::string ownFolder = mdlFileSystem::WithTrailingBackslash(mdlFileSystem::FolderOf(programPath));
-  const std::string ownData = dataFolderBeside(ownFolder);
+  const std::string ownData = DataFolderBeside(ownFolder);
   s.DevelopmentBuild = text::equalsNoCase(mdlFileSystem::BaseNameOf(programPath), kDevelopmentName);
   if (!s.DevelopmentBuild) {
     s.AppFolder = ownFolder;
@@ -189,6 +181,13 @@ std::string ChooseStartPage(const std::string& appFolder, const std::string& pag
   const bool drivePath = page.size() >= 3 && page.compare(1, 2, ":/") == 0;
   if (networkPath || drivePath) return page;
   return appFolder + (page.front() == '/' ? page.substr(1) : page);
+}
+
+std::string DataFolderBeside(const std::string& appFolder) {
+  if (appFolder.size() < 2) return {};
+  const auto parentEnd = appFolder.find_last_of("\\/", appFolder.size() - 2);
+  if (parentEnd == std::string::npos) return {};
+  return appFolder.substr(0, parentEnd + 1) + "data/";
 }
 
 StringArray ListLogoIds(const std::string& appFolder) {

@@ -55,6 +55,11 @@ Switches ParseCommandLine(const std::vector<std::string>& arguments);
 std::string ChooseStartPage(const std::string& appFolder, const std::string& page,
                             const std::string& welcomePageName);
 
+// "data/" in the folder that holds the program folder; empty when the program folder has no
+// parent (a folder relative to the working folder would make editor mode depend on where the
+// program was started from).
+std::string DataFolderBeside(const std::string& appFolder);
+
 // The lower-case card ids of the logotype files under AppFolder's "logotypes/"; index 0 empty.
 StringArray ListLogoIds(const std::string& appFolder);
 
