@@ -66,7 +66,7 @@ Bytes decipher(Bytes file) {
   return file;
 }
 
-TEST(Archive, PasswordsComeFromTheSettingsWithTheSharedPairAsDefault) {
+TEST(SealedArchive, PasswordsComeFromTheSettingsWithTheSharedPairAsDefault) {
   const auto file = std::filesystem::temp_directory_path() /
                     ("archive_passwords_" + std::to_string(::getpid()) + ".ini");
   std::filesystem::remove(file);
@@ -88,7 +88,7 @@ TEST(Archive, PasswordsComeFromTheSettingsWithTheSharedPairAsDefault) {
   std::filesystem::remove(file.string() + ".lock");
 }
 
-TEST(Archive, SealedContainersOpenToTheSameBytes) {
+TEST(SealedArchive, SealedContainersOpenToTheSameBytes) {
   SKIP_UNTIL_DEFLATE64_READY();
   for (std::size_t size : {std::size_t{0}, std::size_t{1000}, kMiB}) {
     const Bytes plain = containerText(size);
@@ -101,7 +101,7 @@ TEST(Archive, SealedContainersOpenToTheSameBytes) {
   }
 }
 
-TEST(Archive, CutOrMisleadingFilesAreRefused) {
+TEST(SealedArchive, CutOrMisleadingFilesAreRefused) {
   SKIP_UNTIL_DEFLATE64_READY();
   const Bytes plain = containerText(5000);
   const Bytes file = SealArchive(plain, kKeys);
@@ -117,7 +117,7 @@ TEST(Archive, CutOrMisleadingFilesAreRefused) {
   }
 }
 
-TEST(Archive, LengthAboveTheCeilingIsRefusedWithoutAllocatingIt) {
+TEST(SealedArchive, LengthAboveTheCeilingIsRefusedWithoutAllocatingIt) {
   Bytes inside = {0xF0, 0xFF, 0xFF, 0xFF, 0x03, 0x00};
   largestRequest = 0;
   EXPECT_THROW(OpenArchive(encipher(inside), kKeys), ArchiveError);
@@ -128,7 +128,7 @@ TEST(Archive, LengthAboveTheCeilingIsRefusedWithoutAllocatingIt) {
   EXPECT_THROW(SealArchive(Bytes(64 * kMiB + 1), kKeys), ArchiveError);
 }
 
-TEST(Archive, WrongKeysAndRandomFilesThrowWithoutHugeAllocations) {
+TEST(SealedArchive, WrongKeysAndRandomFilesThrowWithoutHugeAllocations) {
   SKIP_UNTIL_DEFLATE64_READY();
   const Bytes file = SealArchive(containerText(20000), kKeys);
   std::mt19937_64 random(20110304);
