@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
   const std::string program = programPath(argc > 0 ? argv[0] : nullptr);
 
   QApplication app(argc, argv);
+  // The program ends through the main window's unload, which saves what the run must keep.
+  QApplication::setQuitOnLastWindowClosed(false);
   platform::sys::QtExit exit;
   torvel_main::QtStartupUi ui;
   torvel_main::StartupContext context{program, arguments, platform::sys::systemClock(), exit, ui, {}};

@@ -1,0 +1,16 @@
+#pragma once
+// Tests that draw with Qt need one QGuiApplication for the whole process (offscreen under ctest).
+
+#include <QGuiApplication>
+
+namespace platform::gfx {
+
+inline void ensureGuiApp() {
+  static int argc = 1;
+  static char name[] = "qelvar_test";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication* app = new QGuiApplication(argc, argv);
+  (void)app;
+}
+
+}  // namespace platform::gfx
