@@ -108,19 +108,19 @@ TEST_F(ClassKinds, AreaClassesMakeTheirToolsOncePerPass) {
     EXPECT_EQ(r.plus.textureBrush, nullptr);
   }
   const DrawRecord& r = drawLog()[0];
-  ASSERT_TRUE(r.plus.contourPen && r.plus.selectionPen && r.plus.fillBrush && r.plus.hatchBrush);
+  ASSERT_TRUE(r.contourPen && r.selectionPen && r.fillBrush && r.hatchBrush);
   // 0.001 m through the mean resolution (3000 px/m) at scale 2.
-  EXPECT_DOUBLE_EQ(r.plus.contourPen->width, 1.5);
-  EXPECT_EQ(r.plus.contourPen->brush.color, 0xFFFF0000u);
-  EXPECT_DOUBLE_EQ(r.plus.selectionPen->width, 1.5);
-  EXPECT_EQ(r.plus.selectionPen->brush.kind, Brush::Kind::Hatch);
+  EXPECT_DOUBLE_EQ(r.contourPen->width, 1.5);
+  EXPECT_EQ(r.contourPen->brush.color, 0xFFFF0000u);
+  EXPECT_DOUBLE_EQ(r.selectionPen->width, 1.5);
+  EXPECT_EQ(r.selectionPen->brush.kind, Brush::Kind::Hatch);
   EXPECT_EQ(r.plus.selectionBrush, doc.GetSelectionBrushPlus());
-  EXPECT_EQ(r.plus.fillBrush->kind, Brush::Kind::Solid);
-  EXPECT_EQ(r.plus.fillBrush->color, 0xFF00FF00u);
-  EXPECT_EQ(r.plus.hatchBrush->kind, Brush::Kind::Hatch);
-  EXPECT_EQ(r.plus.hatchBrush->hatchStyle, 4);
-  EXPECT_EQ(r.plus.hatchBrush->color, 0xFF00FF00u);
-  EXPECT_EQ(r.plus.hatchBrush->background, 0x00563412u) << "no opaque ground: fully transparent";
+  EXPECT_EQ(r.fillBrush->kind, Brush::Kind::Solid);
+  EXPECT_EQ(r.fillBrush->color, 0xFF00FF00u);
+  EXPECT_EQ(r.hatchBrush->kind, Brush::Kind::Hatch);
+  EXPECT_EQ(r.hatchBrush->hatchStyle, 4);
+  EXPECT_EQ(r.hatchBrush->color, 0xFF00FF00u);
+  EXPECT_EQ(r.hatchBrush->background, 0x00563412u) << "no opaque ground: fully transparent";
   EXPECT_EQ(canvas.of(CanvasCall::Kind::Stroke).size(), 5u);
 
   // The next pass makes its own tools; with opaque ground the ground shows with its opacity.
@@ -130,7 +130,7 @@ TEST_F(ClassKinds, AreaClassesMakeTheirToolsOncePerPass) {
   drawLog().clear();
   cls->DrawPlus(canvas, nullptr, {}, false, nullptr);
   ASSERT_EQ(drawLog().size(), 5u);
-  EXPECT_EQ(drawLog()[0].plus.hatchBrush->background, 0x80563412u);
+  EXPECT_EQ(drawLog()[0].hatchBrush->background, 0x80563412u);
 }
 
 TEST_F(ClassKinds, LineClassesHaveNoBrushesAndNoSelectionToolsWithoutAWindow) {
@@ -140,7 +140,7 @@ TEST_F(ClassKinds, LineClassesHaveNoBrushesAndNoSelectionToolsWithoutAWindow) {
   cls->DrawPlus(canvas, nullptr, {}, false, nullptr);
   ASSERT_EQ(drawLog().size(), 1u);
   const auto& p = drawLog()[0].plus;
-  EXPECT_NE(p.contourPen, nullptr);
+  ASSERT_TRUE(drawLog()[0].contourPen.has_value());
   EXPECT_EQ(p.selectionPen, nullptr);
   EXPECT_EQ(p.selectionBrush, nullptr);
   EXPECT_EQ(p.fillBrush, nullptr);
@@ -149,7 +149,7 @@ TEST_F(ClassKinds, LineClassesHaveNoBrushesAndNoSelectionToolsWithoutAWindow) {
   // Printing converts the width through the printer.
   drawLog().clear();
   cls->DrawPlus(canvas, nullptr, {}, true, nullptr);
-  EXPECT_DOUBLE_EQ(drawLog()[0].plus.contourPen->width, 0.5 * 1000);
+  EXPECT_DOUBLE_EQ(drawLog()[0].contourPen->width, 0.5 * 1000);
 }
 
 TEST_F(ClassKinds, NothingIsDrawnWhenTheClassDoesNotShow) {
@@ -223,14 +223,14 @@ TEST_F(ClassKinds, PlainPassCarriesPenBrushAndGround) {
   RecordingCanvas canvas;
   cls->Draw(canvas, nullptr, {3, 4}, false, nullptr);
   ASSERT_EQ(drawLog().size(), 1u);
-  const auto& p = drawLog()[0].params;
-  ASSERT_NE(p.pen, nullptr);
-  ASSERT_NE(p.brush, nullptr);
-  EXPECT_EQ(p.brush->kind, Brush::Kind::Hatch);
-  EXPECT_EQ(p.brush->hatchStyle, 2);
-  EXPECT_EQ(p.brush->color, 0xFFFF0000u);
-  EXPECT_EQ(p.brush->background, 0xFF00FF00u);
-  EXPECT_EQ(p.ground, std::optional<platform::gfx::Argb>(0xFF00FF00u));
+  const DrawRecord& r = drawLog()[0];
+  ASSERT_TRUE(r.contourPen.has_value());
+  ASSERT_TRUE(r.fillBrush.has_value());
+  EXPECT_EQ(r.fillBrush->kind, Brush::Kind::Hatch);
+  EXPECT_EQ(r.fillBrush->hatchStyle, 2);
+  EXPECT_EQ(r.fillBrush->color, 0xFFFF0000u);
+  EXPECT_EQ(r.fillBrush->background, 0xFF00FF00u);
+  EXPECT_EQ(r.params.ground, std::optional<platform::gfx::Argb>(0xFF00FF00u));
   EXPECT_EQ(drawLog()[0].plainOrigin, (CPoint{3, 4}));
 
   vp.SetNullPen(true);
@@ -260,9 +260,9 @@ TEST_F(ClassKinds, TextClassesWriteThroughThePlainPassWithACachedFont) {
   EXPECT_EQ(drawLog()[1].shape, b);
   EXPECT_EQ(drawLog()[0].plainOrigin, (CPoint{10, 20})) << "whole pixels";
   const platform::gfx::Font* font = drawLog()[0].params.font;
-  ASSERT_NE(font, nullptr);
-  EXPECT_EQ(font->height, -4);
-  EXPECT_EQ(font->escapement, 0);
+  ASSERT_TRUE(drawLog()[0].font.has_value());
+  EXPECT_EQ(drawLog()[0].font->height, -4);
+  EXPECT_EQ(drawLog()[0].font->escapement, 0);
   EXPECT_EQ(drawLog()[3].params.font, font) << "one font for the description and height";
   EXPECT_EQ(drawLog()[0].params.textColor, 0xFF332211u);
   EXPECT_FALSE(drawLog()[0].params.ground.has_value());
@@ -270,7 +270,7 @@ TEST_F(ClassKinds, TextClassesWriteThroughThePlainPassWithACachedFont) {
   doc.view.scale = 1;
   drawLog().clear();
   cls->Draw(canvas, nullptr, {}, false, nullptr);
-  EXPECT_EQ(drawLog()[0].params.font->height, -8);
+  EXPECT_EQ(drawLog()[0].font->height, -8);
 
   const int before = a->recalcs;
   cls->EvScaleChanged();

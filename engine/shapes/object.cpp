@@ -11,6 +11,9 @@ using platform::sys::ArchiveErrorKind;
 
 namespace {
 
+// The schema number of every engine class in files.
+constexpr std::uint32_t kSchema = 1;
+
 // Pixels added around a shape's area when it is repainted, so that selection hatches, round caps
 // and anti-aliased edges that reach a little past the area are covered too.
 constexpr std::int32_t kRepaintMargin = 8;
@@ -44,6 +47,14 @@ CVTXObject::~CVTXObject() = default;
 
 // ---------------------------------------------------------------------------------------------
 // File record
+
+void CVTXObject::serialize(Archive& archive) {
+  if (archive.isLoading() && archive.objectSchema() != kSchema) {
+    archive.fail(ArchiveErrorKind::BadSchema);
+    return;
+  }
+  Serialize(archive);
+}
 
 void CVTXObject::Serialize(Archive& archive) {
   if (archive.isStoring()) {

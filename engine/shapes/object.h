@@ -54,7 +54,8 @@ class CVTXObject : public platform::sys::ArchiveObject {
   CVTXObject& operator=(const CVTXObject&) = delete;
 
   // --- file record ---
-  void serialize(platform::sys::Archive& archive) final { Serialize(archive); }
+  // Entry of the archive for class-tagged records: every engine class is stored with schema 1.
+  void serialize(platform::sys::Archive& archive) final;
   // The common part of every shape record; derived shapes append their own fields.
   virtual void Serialize(platform::sys::Archive& archive);
 

@@ -115,11 +115,15 @@ struct FakeLayer : LayerLink {
   bool SetIndex(CVTXType*, int) override { return false; }
 };
 
-// What one shape saw when it was drawn.
+// What one shape saw when it was drawn. The tools live only during the pass: their addresses tell
+// whether shapes shared them, the copies what they were.
 struct DrawRecord {
   const CVTXObject* shape = nullptr;
   bool plain = false;  // the plain pass
   VTXGlobalNS::DrawPlusParams plus;
+  std::optional<platform::gfx::Pen> contourPen, selectionPen;
+  std::optional<platform::gfx::Brush> fillBrush, hatchBrush;
+  std::optional<platform::gfx::Font> font;
   VTXGlobalNS::DrawParams params;
   bool placed = false;
   CPoint plainOrigin;
@@ -156,6 +160,10 @@ class FakeShape : public CVTXObject {
     DrawRecord r;
     r.shape = this;
     r.plus = params;
+    if (params.contourPen) r.contourPen = *params.contourPen;
+    if (params.selectionPen) r.selectionPen = *params.selectionPen;
+    if (params.fillBrush) r.fillBrush = *params.fillBrush;
+    if (params.hatchBrush) r.hatchBrush = *params.hatchBrush;
     r.placed = placement != nullptr;
     drawLog().push_back(r);
     if (params.contourPen) {
@@ -171,6 +179,9 @@ class FakeShape : public CVTXObject {
     r.shape = this;
     r.plain = true;
     r.params = params;
+    if (params.pen) r.contourPen = *params.pen;
+    if (params.brush) r.fillBrush = *params.brush;
+    if (params.font) r.font = *params.font;
     r.placed = placement != nullptr;
     r.plainOrigin = origin;
     drawLog().push_back(r);

@@ -10,6 +10,9 @@ using platform::sys::ArchiveObject;
 
 namespace {
 
+// The schema number of every engine class in files.
+constexpr std::uint32_t kSchema = 1;
+
 // What class records leave out right now; graphic library code sets it around its own records.
 unsigned gSerialFlags = 0;
 
@@ -38,6 +41,14 @@ void CVTXType::SetSerialFlags(unsigned flags) { gSerialFlags = flags; }
 
 // ---------------------------------------------------------------------------------------------
 // File record
+
+void CVTXType::serialize(Archive& archive) {
+  if (archive.isLoading() && archive.objectSchema() != kSchema) {
+    archive.fail(ArchiveErrorKind::BadSchema);
+    return;
+  }
+  Serialize(archive);
+}
 
 void CVTXType::Serialize(Archive& archive) {
   if (archive.isStoring()) {

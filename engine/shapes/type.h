@@ -44,7 +44,8 @@ class CVTXType : public platform::sys::ArchiveObject {
   CVTXType& operator=(const CVTXType&) = delete;
 
   // --- file record ---
-  void serialize(platform::sys::Archive& archive) final { Serialize(archive); }
+  // Entry of the archive for class-tagged records: every engine class is stored with schema 1.
+  void serialize(platform::sys::Archive& archive) final;
   virtual void Serialize(platform::sys::Archive& archive);
   // The shapes of a record: a 32-bit count of the shapes outside groups, then each one. Degenerate
   // shapes are left out of the file (they stay in memory).

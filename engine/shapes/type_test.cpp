@@ -192,8 +192,12 @@ TEST_F(ClassTree, RecordsWithEachSerialFlagMatchTheirBytesAndReadBack) {
     EXPECT_EQ(back.GetGuid(), kClassGuid);
     EXPECT_EQ(back.GetCount(), (c.flags & kSerialNoChildren) ? 0u : 1u);
     EXPECT_EQ(back.GetShapes().GetCount(), (c.flags & kSerialNoShapes) ? 0u : 1u);
-    if (!back.IsEmpty()) EXPECT_EQ(back.GetHead()->GetParentPtr(), &back);
-    if (!back.GetShapes().IsEmpty()) EXPECT_EQ(back.GetShapes().GetHead()->GetType(), &back);
+    if (!back.IsEmpty()) {
+      EXPECT_EQ(back.GetHead()->GetParentPtr(), &back);
+    }
+    if (!back.GetShapes().IsEmpty()) {
+      EXPECT_EQ(back.GetShapes().GetHead()->GetType(), &back);
+    }
     Archive again;
     back.Serialize(again);
     EXPECT_EQ(again.bytes(), c.expected) << "flags " << c.flags;
@@ -269,6 +273,8 @@ TEST_F(ClassTree, BrokenListsFailAndLeaveNothingAttached) {
     goodThenAttached = two.bytes();
     goodThenAttached[goodThenAttached.size() - 32 - 4] = 1;  // the second one's attachment count
   }
+  Bytes wrongSchemaChild = ByteWriter{}.word(1).raw(folderBytes).i32(0).b;
+  wrongSchemaChild[2 + 2] = 2;  // the schema word after the new-class tag
   struct Case {
     const char* what;
     Bytes tail;
@@ -285,6 +291,7 @@ TEST_F(ClassTree, BrokenListsFailAndLeaveNothingAttached) {
       {"child count past the data", ByteWriter{}.word(0xFFFF).i32(0x7FFFFFFF).i32(0).b, ArchiveErrorKind::BadData},
       {"shape with attachments", ByteWriter{}.word(0).i32(2).raw(goodThenAttached).b, ArchiveErrorKind::BadData},
       {"unknown class", ByteWriter{}.word(1).newClass("CVTXStranger").i32(0).b, ArchiveErrorKind::BadClass},
+      {"child of schema 2", wrongSchemaChild, ArchiveErrorKind::BadSchema},
   };
 
   for (const Case& c : cases) {
