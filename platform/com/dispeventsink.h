@@ -4,8 +4,9 @@
 //
 //   class MapHandlers : public platform::com::DispEventSink<MapHandlers, DIID_IWindowEvents> {
 //    public:
-//     using Handlers = platform::com::EventHandlers<platform::com::On<1, &MapHandlers::onMouseMove>>;
 //     HRESULT onMouseMove(int32_t flags, double x, double y);
+//     // After the handlers it names.
+//     using Handlers = platform::com::EventHandlers<platform::com::On<1, &MapHandlers::onMouseMove>>;
 //   };
 //   handlers.advise(window);   // FindConnectionPoint(DIID) and Advise
 //
