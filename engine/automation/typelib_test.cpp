@@ -166,7 +166,9 @@ TEST(TypeLibrary, EveryInterfaceFillsItsSlotRange) {
       ASSERT_EQ(table->GetFuncDesc(i, &f), S_OK);
       EXPECT_EQ(f->oVft, static_cast<SHORT>((r.first + static_cast<int>(i)) * sizeof(void*))) << r.name << " " << i;
       EXPECT_EQ(f->elemdescFunc.tdesc.vt, VT_HRESULT);
-      if (std::string(r.name) == "IDocument") EXPECT_NE(f->memid, 14) << "DISPID 14 is never assigned";
+      if (std::string(r.name) == "IDocument") {
+        EXPECT_NE(f->memid, 14) << "DISPID 14 is never assigned";
+      }
       table->ReleaseFuncDesc(f);
     }
   }
