@@ -1,0 +1,12 @@
+# The card page: the page builder, its working-hours block, the phone formatter and the escaping
+# of card texts. Plain code over system text; the card pane and the word search read the page.
+target_sources(${ROOM} PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/page_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/format_phone.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/working_hours.cpp)
+target_link_libraries(${ROOM} PUBLIC main_shell_core platform_text)
+
+qelvar_test(NAME card_page_parts_test SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/format_phone_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/working_hours_test.cpp
+  LIBS ${ROOM})
