@@ -26,8 +26,22 @@ std::string groups(std::string_view d, std::size_t from, std::initializer_list<s
   return out;
 }
 
-std::string greyPrefix(std::string_view prefix, const std::string& subscriber) {
-  return std::string(kGrey) + std::string(prefix) + "</font> " + subscriber;
+// The prefix parts in grey, then the subscriber part.
+std::string greyPrefix(std::initializer_list<std::string_view> prefix, const std::string& subscriber) {
+  std::string out(kGrey);
+  for (const std::string_view part : prefix) out += part;
+  out += "</font> ";
+  out += subscriber;
+  return out;
+}
+
+void reject(std::vector<std::string>& badPhones, std::string_view mark, std::string_view number,
+            std::string_view cardName) {
+  std::string entry(mark);
+  entry += number;
+  entry += " * ";
+  entry += cardName;
+  badPhones.push_back(std::move(entry));
 }
 
 // Position (from 1) of the first "-", else of the first blank; 0 when there is neither. It tells
@@ -44,13 +58,13 @@ std::string tenDigits(std::string_view number, std::string_view d, std::string_v
   // or long-distance ones with a three-digit code.
   const char first = number.front();
   if (first != '3' && first != '4' && first != '7')
-    return greyPrefix("+7 " + std::string(digits(d, 1, 3)), groups(d, 4, {3, 2, 2}));
+    return greyPrefix({"+7 ", digits(d, 1, 3)}, groups(d, 4, {3, 2, 2}));
   switch (separatorPosition(number)) {
-    case 4: return greyPrefix("+7 " + std::string(digits(d, 1, 3)), groups(d, 4, {3, 2, 2}));
-    case 5: return greyPrefix("+7 " + std::string(digits(d, 1, 4)), groups(d, 5, {2, 2, 2}));
-    case 6: return greyPrefix("+7 " + std::string(digits(d, 1, 5)), groups(d, 6, {1, 2, 2}));
+    case 4: return greyPrefix({"+7 ", digits(d, 1, 3)}, groups(d, 4, {3, 2, 2}));
+    case 5: return greyPrefix({"+7 ", digits(d, 1, 4)}, groups(d, 5, {2, 2, 2}));
+    case 6: return greyPrefix({"+7 ", digits(d, 1, 5)}, groups(d, 6, {1, 2, 2}));
     default:
-      badPhones.push_back("!" + std::string(number) + " * " + std::string(cardName));
+      reject(badPhones, "!", number, cardName);
       return {};
   }
 }
@@ -69,17 +83,17 @@ std::string FormatPhone(std::string_view number, std::string_view cardName, cons
   switch (d.size()) {
     case 1: case 2: case 3: case 4:
       // Short service numbers ("01", "112 (экстренная)") are shown as written.
-      return "<b> " + card_page::Escape(number) + "</b>";
-    case 5: return greyPrefix(config.OperatorLabel + " " + config.OperatorCode, groups(d, 1, {1, 2, 2}));
-    case 6: return greyPrefix("+7 " + config.HomeDialCode, groups(d, 1, {2, 2, 2}));
-    case 8: return greyPrefix(config.OperatorLabel + " " + std::string(digits(d, 1, 3)), groups(d, 4, {1, 2, 2}));
+      return "<b> " + card_page::Escape(number).append("</b>");
+    case 5: return greyPrefix({config.OperatorLabel, " ", config.OperatorCode}, groups(d, 1, {1, 2, 2}));
+    case 6: return greyPrefix({"+7 ", config.HomeDialCode}, groups(d, 1, {2, 2, 2}));
+    case 8: return greyPrefix({config.OperatorLabel, " ", digits(d, 1, 3)}, groups(d, 4, {1, 2, 2}));
     case 10: return tenDigits(number, d, cardName, badPhones);
     case 11: {
-      const std::string plus = kept.front() == '+' ? "+" : "";
-      return greyPrefix(plus + std::string(digits(d, 1, 1)) + " " + std::string(digits(d, 2, 4)), groups(d, 5, {3, 2, 2}));
+      const std::string_view plus = kept.front() == '+' ? "+" : "";
+      return greyPrefix({plus, digits(d, 1, 1), " ", digits(d, 2, 4)}, groups(d, 5, {3, 2, 2}));
     }
     default:
-      badPhones.push_back(std::string(number) + " * " + std::string(cardName));
+      reject(badPhones, "", number, cardName);
       return {};
   }
 }
