@@ -1,0 +1,42 @@
+// The directory program: start-up, then the event loop.
+
+#include "main/shell/startup.h"
+#include "main/shell/startup_qt.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/path.h"
+#include "platform/sys/qt_exit.h"
+#include "platform/text/cp1251.h"
+
+#include <QApplication>
+
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The program's own file; the first argument when the system cannot tell.
+std::string programPath(const char* argv0) {
+  char buffer[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n > 0) return platform::sys::systemPath(std::string_view(buffer, static_cast<std::size_t>(n)));
+  return platform::sys::systemPath(argv0 ? argv0 : "qelvarru");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The command line as given, before the toolkit takes its own options out of it.
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(platform::text::fromUtf8(argv[i]));
+  const std::string program = programPath(argc > 0 ? argv[0] : nullptr);
+
+  QApplication app(argc, argv);
+  platform::sys::QtExit exit;
+  torvel_main::QtStartupUi ui;
+  torvel_main::StartupContext context{program, arguments, platform::sys::systemClock(), exit, ui, {}};
+  torvel_main::Main(context);
+  return app.exec();
+}
