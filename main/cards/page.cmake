@@ -14,3 +14,6 @@ qelvar_test(NAME card_page_parts_test SOURCES
 # The store cases read archives; without a settings file the archive passwords take their defaults.
 qelvar_test(NAME cart_to_html_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/cart_to_html_test.cpp LIBS ${ROOM} main_html
             ENV QELVAR_SETTINGS_FILE=${CMAKE_CURRENT_BINARY_DIR}/cart_to_html_test_no_settings.ini)
+
+qelvar_fuzz(NAME card_page_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/card_page_fuzz.cpp LIBS ${ROOM}
+            CORPUS ${CMAKE_CURRENT_LIST_DIR}/page_fuzz_seeds SECONDS 10)
