@@ -1,8 +1,10 @@
 // The directory program: start-up, then the event loop.
 
+#include "main/cards/card_store_startup.h"
 #include "main/shell/startup.h"
 #include "main/shell/startup_qt.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/messagebox.h"
 #include "platform/sys/path.h"
 #include "platform/sys/qt_exit.h"
 #include "platform/text/cp1251.h"
@@ -34,9 +36,19 @@ int main(int argc, char** argv) {
   const std::string program = programPath(argc > 0 ? argv[0] : nullptr);
 
   QApplication app(argc, argv);
+  // The program ends through the main window's unload, which saves what the run must keep.
+  QApplication::setQuitOnLastWindowClosed(false);
   platform::sys::QtExit exit;
   torvel_main::QtStartupUi ui;
-  torvel_main::StartupContext context{program, arguments, platform::sys::systemClock(), exit, ui, {}};
+  torvel_main::CardStoreStartup cards;
+  cards.showMessage = [](const std::string& text) {
+    platform::sys::MessageBoxRequest request;
+    request.text = text;
+    platform::sys::messageBox(request);
+  };
+  torvel_main::StartupHooks hooks;
+  hooks.cardStore = &cards;
+  torvel_main::StartupContext context{program, arguments, platform::sys::systemClock(), exit, ui, hooks};
   torvel_main::Main(context);
   return app.exec();
 }

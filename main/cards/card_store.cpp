@@ -251,17 +251,4 @@ void LinkSharedPhotos(const CartTable& carts, PhotoCatalogue& catalogue) {
   }
 }
 
-void ReadCardStore(CardStore& store, const CardStoreEnv& env) {
-  log(env, {"Main", "Read", "<"});
-  if (env.editorMode) {
-    LoadRubricatorText(store, env);
-    LoadCartsText(store, env);
-  } else {
-    LoadRubricatorArchive(store, env);
-    LoadCartsArchive(store, env);
-  }
-  if (env.photos) LinkSharedPhotos(store.carts, *env.photos);
-  log(env, {"Main", "Read", ">"});
-}
-
 }  // namespace torvel_main

@@ -69,10 +69,6 @@ void LoadCartsArchive(CardStore& store, const CardStoreEnv& env);
 // card ("G…"); ids compare without regard to case.
 void LinkSharedPhotos(const CartTable& carts, PhotoCatalogue& catalogue);
 
-// The start-up reading: "Main    Read    <", the two loaders of the mode, the photo links,
-// "Main    Read    >".
-void ReadCardStore(CardStore& store, const CardStoreEnv& env);
-
 // Seconds with three decimals and a "." (log lines do not follow the user's locale).
 std::string FormatSeconds(std::int64_t milliseconds);
 

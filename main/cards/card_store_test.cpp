@@ -212,40 +212,6 @@ TEST(FatalCardData, OnlyCardTextsUnderTheDataFolderAreOpened) {
   EXPECT_EQ(exit.endedWith, kBrokenCardExitCode);
 }
 
-TEST(ReadCardStore, EditorModeReadsTextFolders) {
-  Fixture f;
-  f.env.editorMode = true;
-  f.root.write("data/rub/01_a.txt", "101~b\r\n");
-  f.root.write("data/carts/CA0001.txt", "name=a\r\n");
-  f.root.write("data/carts/more/G00123.txt", "name=g\r\n");
-  f.root.write("app/carts/CA0002.z", sealed({{"CA0002.txt", "name=z\r\n"}}));
-  torvel_main::ReadCardStore(f.store, f.env);
-
-  EXPECT_EQ(f.ids(), (std::vector<std::string>{"CA0001", "G00123"}));
-  EXPECT_EQ(f.store.rubrics(101), "b");
-  EXPECT_EQ(f.logLines, (std::vector<std::string>{"Main    Read    <", "Carts    C    0.250", "Main    Read    >"}));
-}
-
-TEST(ReadCardStore, ArchiveModeReadsArchivesAndSurvivesMissingOnes) {
-  Fixture f;
-  f.root.write("data/carts/CA0001.txt", "name=a\r\n");  // not in editor mode: never read
-  f.root.write("app/rub/rub1.z", sealed({{"01_a.txt", "101~b\r\n"}}));
-  f.root.write("app/carts/CA0002.z", sealed({{"CA0002.txt", "name=z\r\n"}}));
-  torvel_main::ReadCardStore(f.store, f.env);
-  EXPECT_EQ(f.ids(), (std::vector<std::string>{"CA0002"}));
-  EXPECT_EQ(f.store.rubrics(1), "a.txt");
-  EXPECT_EQ(f.logLines, (std::vector<std::string>{"Main    Read    <", "Rub    Z    0.250", "Carts    Z    0.250",
-                                                  "Main    Read    >"}));
-
-  Fixture empty;
-  torvel_main::ReadCardStore(empty.store, empty.env);
-  EXPECT_TRUE(empty.store.carts.Empty());
-  EXPECT_EQ(empty.store.rubrics(1), "");
-  ASSERT_EQ(empty.logLines.size(), 4u);
-  EXPECT_EQ(empty.logLines[1], "Rub    Missing    " + empty.env.appFolder + "/rub/rub1.z");
-  EXPECT_EQ(empty.logLines[2], "Carts    Missing    " + empty.env.appFolder + "/carts");
-}
-
 TEST(PhotoLinks, SharedPhotoMarksItsSlotOnceAndUnheldPhotosNothing) {
   CartTable carts;
   const auto add = [&](const char* id, const char* photos) {

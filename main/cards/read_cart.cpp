@@ -22,6 +22,7 @@ constexpr std::size_t kKeyLength = 5;      // "name="
 constexpr std::size_t kItemKeyLength = 4;  // "idx ", "rs_ "
 constexpr std::size_t kContactKindLength = 3;
 constexpr std::size_t kMaxIdxDigits = 5;   // map object ids have at most five digits
+constexpr char kDefaultClass = '3';  // ordinary organisations, ranked between "1" and "4"
 // The name start that lets rubric 606 give class "5": the city network's own cards.
 constexpr std::size_t kNetworkNameLength = 27;
 
@@ -122,8 +123,8 @@ void readIdx(AddressRecord& address, std::string_view value, const MapObjectLook
   address.BuildingId = id;
   address.AddressText = map ? map->Street(id) : std::string();
   const std::string house = map ? map->House(id) : std::string();
-  if (!house.empty()) address.AddressText += ", " + house;
-  if (blank != std::string_view::npos) address.AddressText += " " + std::string(value.substr(blank + 1));
+  if (!house.empty()) (address.AddressText += ", ") += house;
+  if (blank != std::string_view::npos) (address.AddressText += ' ') += value.substr(blank + 1);
 }
 
 void readPos(AddressRecord& address, std::string_view value) {
@@ -217,7 +218,7 @@ std::optional<CardFault> readLine(CartRecord& card, std::string_view line, const
     for (std::string_view id : split(value, '|')) card.Rubrics.emplace_back(id);
     if (std::string cls = classFromRubrics(card); !cls.empty()) card.SortClass = cls;
   }
-  if (card.SortClass.empty()) card.SortClass = "3";
+  if (card.SortClass.empty()) card.SortClass.assign(1, kDefaultClass);
 
   if (hasKey(line, "misc=")) readMisc(card, value);
   if (hasKey(line, "adrs=")) readAddress(card, value, context.map);

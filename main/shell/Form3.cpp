@@ -3,6 +3,7 @@
 #include "main/shell/mdlMisc_window.h"
 #include "main/shell/program_identity.h"
 #include "main/shell/torvel_main.h"
+#include "platform/gfx/fonts.h"
 #include "platform/sys/messagebox.h"
 #include "platform/text/cp1251.h"
 #include "platform/text/qstring.h"
@@ -45,10 +46,7 @@ Form3::Form3(QWidget* parent) : QMainWindow(parent) {
   setCentralWidget(client);
   lLog = new QListWidget(client);
   client->installEventFilter(this);
-  // The font setup of the HTML view maps this name to a monospaced font of the system.
-  QFont font("Lucida Console");
-  font.setPointSizeF(kFontPoints);
-  lLog->setFont(font);
+  lLog->setFont(platform::gfx::makeFont("Lucida Console", kFontPoints));
   QPalette palette = lLog->palette();
   palette.setColor(QPalette::Base, palette.color(QPalette::Button));
   palette.setColor(QPalette::Text, kTextColour);

@@ -81,11 +81,11 @@ double leadingNumber(std::string_view value) {
   return number < 1 ? 0 : number;  // no window is less than a pixel wide
 }
 
-void applySwitch(Switches& out, std::string_view piece) {
-  const auto eq = piece.find('=');
-  const std::string_view name = piece.substr(0, eq);
+void applySwitch(Switches& out, std::string_view item) {
+  const auto eq = item.find('=');
+  const std::string_view name = item.substr(0, eq);
   const bool hasValue = eq != std::string_view::npos;
-  const std::string_view value = hasValue ? piece.substr(eq + 1) : std::string_view();
+  const std::string_view value = hasValue ? item.substr(eq + 1) : std::string_view();
   if (text::equalsNoCase(name, "fullscreen")) {
     out.fullScreen = true;
   } else if (text::equalsNoCase(name, "log")) {
@@ -166,8 +166,8 @@ Switches ParseCommandLine(const std::vector<std::string>& arguments) {
   while (start <= line.size()) {
     const auto cut = line.find(kSwitchSeparator, start);
     const auto end = cut == std::string::npos ? line.size() : cut;
-    const std::string piece = trimBlanks(std::string_view(line).substr(start, end - start));
-    if (!piece.empty()) applySwitch(out, piece);
+    const std::string item = trimBlanks(std::string_view(line).substr(start, end - start));
+    if (!item.empty()) applySwitch(out, item);
     if (cut == std::string::npos) break;
     start = cut + kSwitchSeparator.size();
   }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QFontInfo>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -124,6 +125,7 @@ TEST_F(StartupWindows, LogWindowInLogModeOutsideKioskMode) {
   EXPECT_EQ(log->pos(), QPoint(100, screenHeight - 297 - 100));
   EXPECT_EQ(log->lLog->count(), 5);
   EXPECT_EQ(log->lLog->currentRow(), 4);
+  EXPECT_EQ(QFontInfo(log->lLog->font()).family(), "DejaVu Sans Mono");
   EXPECT_THAT(log->lLog->item(4)->text().toStdString(), HasSubstr("Main    Read    >"));
 
   EXPECT_TRUE(log->OnTop());
