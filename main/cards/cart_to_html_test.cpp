@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "main/cards/card_page_startup.h"
 #include "main/cards/card_store.h"
+#include "main/cards/card_store_startup.h"
 #include "main/cards/card_test_support.h"
 #include "main/cards/rubric_names.h"
 #include "main/cards/working_hours.h"
 #include "main/cards/zarchive.h"
 #include "main/html/html_document.h"
 #include "main/shell/mdlFileSystem.h"
+#include "main/shell/torvel_main.h"
 #include "platform/sys/exit.h"
 
 namespace {
@@ -475,7 +478,7 @@ TEST(CardPageInStore, OutsideEditorModeBadHoursLeaveTheCardOut) {
 TEST(CardPageInStore, InEditorModeBadHoursOpenTheFileAndEnd) {
   struct Case {
     const char* text;
-    std::string message;  // "" : no message text
+    std::string message;  // "": no message box
   };
   const Case cases[] = {{kEmptyItem, ""}, {kEightDays, u8("Количество дней в неделе всетаки 7")}};
   for (const auto& c : cases) {
@@ -485,7 +488,8 @@ TEST(CardPageInStore, InEditorModeBadHoursOpenTheFileAndEnd) {
     EXPECT_EQ(s.exit.endedWith, kBrokenCardExitCode) << c.text;
     ASSERT_EQ(s.opened.size(), 1u) << c.text;
     EXPECT_EQ(mdlFileSystem::FileNameOf(s.opened[0]), "CA0002.txt");
-    for (const auto& m : s.messages) EXPECT_EQ(m, c.message) << c.text;
+    EXPECT_EQ(s.messages, c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message})
+        << c.text;
   }
 }
 
@@ -497,6 +501,50 @@ TEST(CardPageInStore, InEditorModeAShortWeekOpensTheFileAndReadingGoesOn) {
   ASSERT_EQ(s.opened.size(), 1u);
   EXPECT_EQ(mdlFileSystem::FileNameOf(s.opened[0]), "CA0004.txt");
   EXPECT_FALSE(s.exit.endedWith);
+}
+
+TEST(ProgramPageBuilder, FollowsTheProgramStateWhenAPageIsBuilt) {
+  torvel_main::ProgramState& state = torvel_main::State();
+  const torvel_main::ProgramState saved = state;
+  torvel_main::Cards().rubrics.Set(101, "r");
+  std::vector<std::string> warnings;
+  // Connected before start-up has decided anything, and before the map is known.
+  torvel_main::CardStoreStartup cards;
+  const PageBuilder build =
+      torvel_main::ProgramPageBuilder(cards, [&](const std::string& text) { warnings.push_back(text); });
+  const cards_test::TinyMap map;
+  cards.map = &map;
+
+  state.AppFolder = "/p/";
+  state.KioskModeOn = true;
+  CartRecord card = named();
+  card.Rubrics = {"101"};
+  card.Photos = "A1";
+  card.Addresses = {address("123")};
+  EXPECT_FALSE(build(card));
+  EXPECT_NE(card.PageHtml.find("<a href=ts_href:rub=101>r</a>"), std::string::npos);
+  EXPECT_NE(card.PageHtml.find(u8("Садовая, 10")), std::string::npos);
+  EXPECT_NE(card.PageHtml.find("\"/p/photo/96x60/A1.jpg\""), std::string::npos);
+  EXPECT_EQ(card.PageHtml.find("ORGEDIT"), std::string::npos);
+  state.KioskModeOn = false;
+  EXPECT_FALSE(build(card));
+  EXPECT_NE(card.PageHtml.find("ORGEDIT"), std::string::npos);
+
+  // Eight days: the editor's warning box comes from here, so the fault carries no second message.
+  card.Addresses = {address("x", {}, "8р")};
+  state.EditorModeOn = true;
+  auto fault = build(card);
+  ASSERT_TRUE(fault);
+  EXPECT_EQ(fault->message, "");
+  EXPECT_EQ(warnings, std::vector<std::string>{u8("Количество дней в неделе всетаки 7")});
+  state.EditorModeOn = false;
+  warnings.clear();
+  fault = build(card);
+  ASSERT_TRUE(fault);
+  EXPECT_TRUE(warnings.empty());
+
+  state = saved;
+  torvel_main::Cards().rubrics.Clear();
 }
 
 }  // namespace

@@ -4,7 +4,8 @@ target_sources(${ROOM} PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/page_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/format_phone.cpp
   ${CMAKE_CURRENT_LIST_DIR}/working_hours.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/cart_to_html.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/cart_to_html.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/card_page_startup.cpp)
 target_link_libraries(${ROOM} PUBLIC main_shell_core platform_text)
 
 qelvar_test(NAME card_page_parts_test SOURCES
