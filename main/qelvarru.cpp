@@ -1,5 +1,6 @@
 // The directory program: start-up, then the event loop.
 
+#include "main/cards/card_page_startup.h"
 #include "main/cards/card_store_startup.h"
 #include "main/shell/startup.h"
 #include "main/shell/startup_qt.h"
@@ -46,6 +47,12 @@ int main(int argc, char** argv) {
     request.text = text;
     platform::sys::messageBox(request);
   };
+  cards.buildPage = torvel_main::ProgramPageBuilder(cards, [](const std::string& text) {
+    platform::sys::MessageBoxRequest request;
+    request.text = text;
+    request.icon = platform::sys::MsgIcon::Exclamation;
+    platform::sys::messageBox(request);
+  });
   torvel_main::StartupHooks hooks;
   hooks.cardStore = &cards;
   torvel_main::StartupContext context{program, arguments, platform::sys::systemClock(), exit, ui, hooks};
