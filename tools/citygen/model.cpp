@@ -125,7 +125,7 @@ Decks makeDecks(Rng& rng, const std::map<int, std::vector<int>>& reserved, doubl
         n = rng.range(std::max(floor, std::min(t.median, 5)), std::max(t.median, floor));
       } else {
         const double u = rng.unit();
-        n = t.median + static_cast<int>((t.greatest - t.median) * u * u * u);
+        n = t.median + 1 + static_cast<int>((t.greatest - t.median) * u * u * u * u);
       }
       if (n < 5 && !rng.chance(0.02)) n = 5;
       deck.push_back(std::clamp(n, floor, t.greatest));
@@ -133,7 +133,8 @@ Decks makeDecks(Rng& rng, const std::map<int, std::vector<int>>& reserved, doubl
     for (int n : fixed) total += n;
     for (std::size_t i = 0; i < deck.size(); ++i) {
       total += deck[i];
-      if (i >= edges && deck[i] > 5 && t.least != t.greatest) adjustable.push_back({t.type, i});
+      // Only counts above the median move, so that the medians stay where they were drawn.
+      if (i >= edges && deck[i] > std::max(t.median, 5) + 1 && t.least != t.greatest) adjustable.push_back({t.type, i});
     }
     decks.counts[t.type] = std::move(deck);
   }
@@ -144,7 +145,7 @@ Decks makeDecks(Rng& rng, const std::map<int, std::vector<int>>& reserved, doubl
       const TypeCount& t = typeCount(s.type);
       int& n = decks.counts[s.type][s.index];
       const int step = diff > 0 ? 1 : -1;
-      if (n + step < std::max(t.least, 6) || n + step >= t.greatest) continue;
+      if (n + step <= std::max(t.median, 5) || n + step >= t.greatest) continue;
       n += step;
       diff -= step;
     }
