@@ -156,7 +156,9 @@ TEST(BuiltInMap, IdsWrittenAndShapeIds) {
     EXPECT_EQ(isWritten, id <= 9585 && !missing.count(id)) << id;
     written += isWritten;
     shaped += e.shapeId != 0;
-    if (e.typeCode == 16) EXPECT_EQ(e.shapeId, 0) << id;
+    if (e.typeCode == 16) {
+      EXPECT_EQ(e.shapeId, 0) << id;
+    }
   }
   EXPECT_EQ(written, 9578);
   EXPECT_EQ(shaped, 8190);

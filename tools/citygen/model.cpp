@@ -45,13 +45,21 @@ const std::map<int, std::pair<int, int>> kStreeted = {
     {1, {509, 1}}, {2, {322, 0}},  {3, {194, 5}},  {4, {18, 1}},  {5, {22, 2}},  {6, {31, 0}},
     {7, {17, 0}},  {20, {144, 2}}, {21, {16, 0}}, {22, {35, 0}}, {29, {84, 0}}};
 
+// "text N tail", built by appending (GCC 12 warns falsely on a literal plus a temporary string).
+std::string numbered(std::string_view text, long long n, std::string_view tail = "") {
+  std::string out(text);
+  out.append(std::to_string(n)).append(tail);
+  return out;
+}
+
 const TypeCount& typeCount(int type) {
   for (const TypeCount& t : kAreaTypes)
     if (t.type == type) return t;
-  throw std::logic_error("no counts for type " + std::to_string(type));
+  throw std::logic_error(numbered("no counts for type ", type));
 }
 
 std::string cp(std::string_view utf8) { return platform::text::fromUtf8(utf8); }
+
 
 // ---------------------------------------------------------------------------------------------
 // A record under construction (texts UTF-8 until the end).
@@ -90,7 +98,7 @@ struct Decks {
   std::map<int, std::vector<int>> counts;
   int take(int type) {
     auto& deck = counts.at(type);
-    if (deck.empty()) throw std::logic_error("point counts of type " + std::to_string(type) + " ran out");
+    if (deck.empty()) throw std::logic_error(numbered("point counts of type ", type, " ran out"));
     const int n = deck.back();
     deck.pop_back();
     return n;
@@ -159,7 +167,7 @@ Decks makeDecks(Rng& rng, const std::map<int, std::vector<int>>& reserved, doubl
 std::vector<int> splitTotal(Rng& rng, int total, int parts, int lo, int hi) {
   std::vector<int> out(static_cast<std::size_t>(parts), lo);
   int left = total - lo * parts;
-  if (left < 0 || parts * hi < total) throw std::logic_error("cannot split " + std::to_string(total));
+  if (left < 0 || parts * hi < total) throw std::logic_error(numbered("cannot split ", total));
   while (left > 0) {
     const auto i = static_cast<std::size_t>(rng.range(0, parts - 1));
     if (out[i] >= hi) continue;
