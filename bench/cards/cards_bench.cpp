@@ -1,0 +1,109 @@
+// Start-up card loading: the archive loader (decipher, inflate, directory, read) over 2,000
+// generated cards in bundles of 25, against the anchor "text": the text loader over the same
+// cards as one file each, in the same run. The archive loader should stay within 1.5 times the
+// text loader.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_ratios.h"
+#include "main/cards/card_store.h"
+#include "main/cards/zarchive.h"
+#include "platform/text/cp1251.h"
+
+namespace {
+
+constexpr int kCards = 2000;
+constexpr int kTinyCards = 50;  // under ctest: just show that it runs
+constexpr int kBundle = 25;     // cards per archive, as the packer bundles them
+
+std::string cardText(int n) {
+  using platform::text::fromUtf8;
+  std::string t;
+  t += fromUtf8("name=Организация номер ") + std::to_string(n) + "\r\n";
+  t += "sort=" + std::to_string(1000 + n % 9000) + "\r\n";
+  t += "tag2=" + std::to_string(100 + n % 900) + "|" + std::to_string(1101 + n % 30) + "\r\n";
+  t += fromUtf8("abou=Описание организации, её товаров и услуг.\\nВторая строка описания.") + "\r\n";
+  t += "webb=www.example" + std::to_string(n) + ".ru\r\n";
+  t += "mail=info@example" + std::to_string(n) + ".ru\r\n";
+  t += fromUtf8("tag3=кафе ресторан доставка") + "\r\n";
+  t += fromUtf8("misc=tel~123-45-67|icq~1234567|тип~Кафе") + "\r\n";
+  for (int a = 0; a < 2; ++a) {
+    t += "adrs=idx " + std::to_string(1 + (n * 7 + a) % 22000) + fromUtf8(" оф. 12|txt Вход со двора|pos 10.5 7.25\r\n");
+    t += fromUtf8("offc=txt Приёмная|wrk Пн-Пт 9:00-18:00, Сб 10:00-15:00|tel 12-34-56 (секретарь)|fax 12-34-57 |eml a@b.ru \r\n");
+  }
+  return t;
+}
+
+std::string cardId(int n) {
+  char id[7];
+  std::snprintf(id, sizeof id, "CA%04d", n);
+  return id;
+}
+
+class Folders {
+ public:
+  explicit Folders(int cards) {
+    char name[] = "/tmp/cards_bench_XXXXXX";
+    root_ = ::mkdtemp(name);
+    std::filesystem::create_directories(root_ + "/data/carts");
+    std::filesystem::create_directories(root_ + "/app/carts");
+    std::vector<ZArchive::Member> bundle;
+    for (int n = 0; n < cards; ++n) {
+      const std::string text = cardText(n);
+      std::ofstream(root_ + "/data/carts/" + cardId(n) + ".txt", std::ios::binary) << text;
+      bundle.push_back({cardId(n) + ".txt", text});
+      if (bundle.size() == kBundle || n + 1 == cards) {
+        const ZArchive::Sealed sealed = ZArchive::Write(bundle);
+        char name[16];
+        std::snprintf(name, sizeof name, "CA%04d.z", n / kBundle + 1);
+        std::ofstream(root_ + "/app/carts/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(sealed.bytes.data()), std::streamsize(sealed.bytes.size()));
+        bundle.clear();
+      }
+    }
+    env.appFolder = root_ + "/app";
+    env.dataFolder = root_ + "/data";
+    env.keys = fixed_values::archivePasswords();
+  }
+  ~Folders() { std::filesystem::remove_all(root_); }
+
+  CardStoreEnv env;
+
+ private:
+  std::string root_;
+};
+
+int cardCount() { return std::getenv("QELVAR_BENCH_TINY") ? kTinyCards : kCards; }
+
+Folders& folders() {
+  static Folders f(cardCount());
+  return f;
+}
+
+void load(benchmark::State& state, void (*loader)(CardStore&, const CardStoreEnv&)) {
+  Folders& f = folders();
+  for (auto _ : state) {
+    CardStore store;
+    loader(store, f.env);
+    if (store.carts.Count() != cardCount()) state.SkipWithError("not every card loaded");
+    benchmark::DoNotOptimize(store.carts.Count());
+  }
+  state.SetItemsProcessed(state.iterations() * cardCount());
+}
+
+void BM_Text(benchmark::State& state) { load(state, torvel_main::LoadCartsText); }
+void BM_Archive(benchmark::State& state) { load(state, torvel_main::LoadCartsArchive); }
+
+BENCHMARK(BM_Text)->Name("text/load_cards")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Archive)->Name("ours/load_cards")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::runWithRatios(argc, argv, "text"); }

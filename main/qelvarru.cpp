@@ -1,0 +1,81 @@
+// The directory program: start-up, then the event loop.
+
+#include "main/cards/card_page_startup.h"
+#include "main/cards/card_store_startup.h"
+#include "main/map/builtinmapdata.h"
+#include "main/map/card_tables.h"
+#include "main/map/mapdatadriver.h"
+#include "main/shell/log.h"
+#include "main/shell/startup.h"
+#include "main/shell/startup_qt.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/messagebox.h"
+#include "platform/sys/path.h"
+#include "platform/sys/qt_exit.h"
+#include "platform/text/cp1251.h"
+
+#include <QApplication>
+
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The program's own file; the first argument when the system cannot tell.
+std::string programPath(const char* argv0) {
+  char buffer[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n > 0) return platform::sys::systemPath(std::string_view(buffer, static_cast<std::size_t>(n)));
+  return platform::sys::systemPath(argv0 ? argv0 : "qelvarru");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The command line as given, before the toolkit takes its own options out of it.
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(platform::text::fromUtf8(argv[i]));
+  const std::string program = programPath(argc > 0 ? argv[0] : nullptr);
+
+  QApplication app(argc, argv);
+  // The program ends through the main window's unload, which saves what the run must keep.
+  QApplication::setQuitOnLastWindowClosed(false);
+  platform::sys::QtExit exit;
+  torvel_main::QtStartupUi ui;
+  torvel_main::CardStoreStartup cards;
+  cards.showMessage = [](const std::string& text) {
+    platform::sys::MessageBoxRequest request;
+    request.text = text;
+    platform::sys::messageBox(request);
+  };
+  cards.buildPage = torvel_main::ProgramPageBuilder(cards, [](const std::string& text) {
+    platform::sys::MessageBoxRequest request;
+    request.text = text;
+    request.icon = platform::sys::MsgIcon::Exclamation;
+    platform::sys::messageBox(request);
+  });
+  // The map object table and the photo catalogue live for the whole run. The main window's load
+  // runs the city's map records into them; the card reader takes streets and houses from there.
+  static torvel_data::MapObjectTable mapObjects;
+  static torvel_data::PhotoCatalogue photoCatalogue;
+  static const torvel_data::CardMapLookup mapLookup(mapObjects);
+  static torvel_data::CardPhotoCatalogue photoSlots(photoCatalogue);
+  cards.map = &mapLookup;
+  cards.photos = &photoSlots;
+  ui.MainWindowLoadHandler = [](Form1&) {
+    torvel_data::TableOnlyBuilder builder;
+    try {
+      torvel_data::MapDataDriver(torvel_data::fullMapData(), mapObjects, builder, photoCatalogue);
+    } catch (const std::exception& e) {
+      torvel_main::LogEvent(std::string("Map    Data    Error    ") + e.what(), false);
+    }
+  };
+  torvel_main::StartupHooks hooks;
+  hooks.cardStore = &cards;
+  torvel_main::StartupContext context{program, arguments, platform::sys::systemClock(), exit, ui, hooks};
+  torvel_main::Main(context);
+  return app.exec();
+}
