@@ -1,8 +1,11 @@
 #include "main/html/drag_scroll.h"
+#include "main/html/program_shell_services.h"
 #include "main/html/torvel_shtml.h"
 #include "main/html/torvel_shtml_sc.h"
 #include "main/html/torvel_welcome.h"
 #include "main/html/widget_test_support.h"
+#include "main/shell/log.h"
+#include "main/shell/torvel_main.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -534,6 +537,29 @@ TEST_F(WelcomeBrowser, PicturesComeFromResourcesAndThePagesFolder) {
   const QImage& drawn = browser->HTML().pageSurface().image();
   EXPECT_TRUE(contains(drawn, kRoofRed));
   EXPECT_TRUE(contains(drawn, kSunYellow));
+}
+
+}  // namespace
+}  // namespace html
+
+namespace html {
+namespace {
+
+TEST(ProgramServices, ReadStartUpValuesAndLogUserActions) {
+  testing::ensureApp();
+  torvel_main::ResetLog();
+  torvel_main::State().KioskModeOn = true;
+  torvel_main::State().DragThreshold = 10;
+  torvel_main::State().AppFolder = "/opt/qelvarru/";
+  ShellServices& services = programShellServices();
+  EXPECT_TRUE(services.KioskModeOn());
+  EXPECT_EQ(services.DragThreshold(), 10);
+  EXPECT_EQ(services.AppFolder(), "/opt/qelvarru/");
+  services.LogEvent("WelcomeWindow    Hyperlink    rub:5", true);
+  ASSERT_FALSE(torvel_main::UserActionList().empty());
+  const auto& actions = torvel_main::UserActionList();
+  EXPECT_NE(actions[actions.upperBound()].find("WelcomeWindow    Hyperlink    rub:5"), std::string::npos);
+  torvel_main::State() = {};
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 # container and the welcome browser, with the control's own resources.
 target_sources(${ROOM} PRIVATE
   torvel_html.cpp method_call.cpp local_files.cpp frame_pieces.cpp torvel_shtml.cpp drag_scroll.cpp
-  torvel_shtml_sc.cpp torvel_welcome.cpp resources/html_resources.qrc)
-target_link_libraries(${ROOM} PUBLIC platform_ui main_shell_core Qt6::Widgets)
+  torvel_shtml_sc.cpp torvel_welcome.cpp program_shell_services.cpp resources/html_resources.qrc)
+target_link_libraries(${ROOM} PUBLIC platform_ui main_shell_core main_shell_startup Qt6::Widgets)
 
 set(html_widget_test_support ${CMAKE_CURRENT_SOURCE_DIR}/testdata/widget_test_resources.qrc
     ${PROJECT_SOURCE_DIR}/platform/gfx/lsan_suppressions_for_tests.cpp)
