@@ -3,6 +3,8 @@
 // and a difference picture are then written beside the build. QELVAR_UPDATE_SCREENS=1 writes the
 // goldens instead (testdata/update_screens.sh).
 
+#include "main/cards/cart_to_html.h"
+#include "main/cards/rubric_names.h"
 #include "main/html/torvel_shtml_sc.h"
 #include "main/html/torvel_welcome.h"
 #include "main/html/widget_test_support.h"
@@ -86,23 +88,49 @@ TEST_F(Screens, WelcomePage) {
   expectMatchesGolden(browser.grab().toImage(), "welcome_800x600");
 }
 
-std::string namedCard() { return platform::text::fromUtf8("<b>ООО «Ромашка»</b>"); }
+std::string u8(const char* text) { return platform::text::fromUtf8(text); }
 
-std::string fullCard() {
-  return platform::text::fromUtf8(
-      "<b>ООО «Ромашка»</b><br>"
-      "<font color=\"#808080\"><a href=\"ts_href:rub=1102\">Аптеки</a>, <a href=\"ts_href:rub=1205\">Оптовая торговля "
-      "лекарствами</a></font>"
-      "<p>Аптечная сеть: лекарства, медицинская техника, товары для здоровья. Доставка по городу.</p>"
-      "<p><img src=\"res:ORGHOME\"> <a href=\"ts_href:adr=1234\">ул. Ленина, 15</a>, офис 3</p>"
-      "<table border=\"0\" cellpadding=\"2\">"
-      "<tr><td><img src=\"res:PHONE\"></td><td>(3852) 55-12-34, 55-12-35</td></tr>"
-      "<tr><td></td><td>Пн–Пт 9:00–20:00, Сб 10:00–18:00</td></tr>"
-      "</table>"
-      "<p><a href=\"ts_href:url=http://romashka.example\">romashka.example</a><br>"
-      "<a href=\"ts_href:eml=info@romashka.example\">info@romashka.example</a></p>"
-      "<p>ИНН 2225000000, р/с 40702810000000000000<br>Банк: ПАО «Сибирь», БИК 040100000</p>"
-      "<p><a href=\"ts_href:edit\">Сообщить об ошибке</a></p>");
+// Card pages as the card directory builds them.
+std::string cardPage(CartRecord card) {
+  RubricNames rubrics;
+  rubrics.Set(1102, u8("Аптеки"));
+  rubrics.Set(1205, u8("Оптовая торговля лекарствами"));
+  std::vector<std::string> badPhones;
+  CardPageEnv env;
+  env.appFolder = "/opt/qelvarru/";
+  env.kioskMode = true;  // no edit link: its picture comes later with the program's resources
+  env.rubrics = &rubrics;
+  env.badPhones = &badPhones;
+  env.phones = {"3852", u8("Связь"), "271"};
+  card.FilePath = "/data/carts/CA0001.txt";
+  const auto fault = torvel_main::CartToHTML(card, env);
+  EXPECT_FALSE(fault);
+  return card.PageHtml;
+}
+
+CartRecord namedCard() {
+  CartRecord card;
+  card.Name = u8("ООО «Ромашка»");
+  return card;
+}
+
+CartRecord fullCard() {
+  CartRecord card = namedCard();
+  card.Rubrics = {"1102", "1205"};
+  card.About = u8("Аптечная сеть: лекарства, медицинская техника, товары для здоровья. Доставка по городу.");
+  card.Web = "http://romashka.example/";
+  card.Mail = "info@romashka.example";
+  AddressRecord address;
+  address.Idx = u8("ул. Ленина 15");
+  address.Note = u8("Вход со двора");
+  OfficeRecord office;
+  office.Name = u8("Аптека");
+  office.Hours = u8("5р 09:00-20:00 13:00-14:00;2в");
+  office.Contacts = {{"tel", "55-12-34", u8("справочная")}, {"fax", "55-12-35", ""}, {"inn", "2225000000", ""},
+                     {"rs_", "40702810000000000000", ""}, {"bik", "040100000", ""}};
+  address.Offices.push_back(office);
+  card.Addresses = {address};
+  return card;
 }
 
 TEST_F(Screens, CardPagesInTheDragContainer) {
@@ -112,11 +140,11 @@ TEST_F(Screens, CardPagesInTheDragContainer) {
   torvel_shtml_sc container(shell, &window);
   container.resize(437, 300);
   container.show();
-  container.LoadHTML(namedCard(), true, 0, 1);
+  container.LoadHTML(cardPage(namedCard()), true, 0, 1);
   expectMatchesGolden(container.grab().toImage(), "card_name_437");
 
   container.resize(437, 500);
-  container.LoadHTML(fullCard(), true, 0, 2);
+  container.LoadHTML(cardPage(fullCard()), true, 0, 2);
   expectMatchesGolden(container.grab().toImage(), "card_full_437");
 }
 

@@ -9,6 +9,7 @@ set(html_widget_test_support ${CMAKE_CURRENT_SOURCE_DIR}/testdata/widget_test_re
     ${PROJECT_SOURCE_DIR}/platform/gfx/lsan_suppressions_for_tests.cpp)
 qelvar_test(NAME html_control_test SOURCES html_control_test.cpp ${html_widget_test_support} LIBS main_html LABEL gui)
 qelvar_test(NAME html_hosts_test SOURCES html_hosts_test.cpp ${html_widget_test_support} LIBS main_html LABEL gui)
-qelvar_test(NAME html_screens_test SOURCES html_screens_test.cpp ${html_widget_test_support} LIBS main_html LABEL gui)
+qelvar_test(NAME html_screens_test SOURCES html_screens_test.cpp ${html_widget_test_support} LIBS main_html main_cards
+            LABEL gui)
 target_compile_definitions(html_hosts_test PRIVATE QELVAR_TESTDATA="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
 target_compile_definitions(html_screens_test PRIVATE QELVAR_TESTDATA="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
