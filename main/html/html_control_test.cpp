@@ -189,7 +189,7 @@ TEST_F(HtmlControl, LinkBordersCountForPressAndReleaseButNotForHover) {
 }
 
 TEST_F(HtmlControl, HashLinksAreJumpsOnlyWithOwnScrollBars) {
-  std::string page = "<a href=\"#end\">to the end</a>";
+  std::string page = "<a href=\"#end\">to the end</a> <a href=\"#nowhere\">lost</a>";
   for (int i = 0; i < 40; ++i) page += "<p>line " + std::to_string(i) + "</p>";
   page += "<a name=\"end\">end</a>";
   load(page);
@@ -205,9 +205,18 @@ TEST_F(HtmlControl, HashLinksAreJumpsOnlyWithOwnScrollBars) {
   click(centre(0), centre(0));
   clock.advance(100);
   EXPECT_THAT(seen, ElementsAre("move"));
-  const Long target = boxes[1].top;
-  EXPECT_EQ(control->verticalBar().value(), std::min<Long>(target, control->verticalBar().maximum()));
-  EXPECT_EQ(control->pageSurface().y(), -control->verticalBar().value());  // the page follows the bar
+  const Long target = boxes[2].top;
+  ASSERT_GT(target, 0);
+  const int jumped = static_cast<int>(std::min<Long>(target, control->verticalBar().maximum()));
+  EXPECT_EQ(control->verticalBar().value(), jumped);
+  EXPECT_EQ(control->pageSurface().y(), -jumped);  // the page follows the bar
+  // A name no element carries changes nothing.
+  seen.clear();
+  control->verticalBar().setValue(0);
+  click(centre(1), centre(1));
+  clock.advance(100);
+  EXPECT_EQ(control->verticalBar().value(), 0);
+  EXPECT_THAT(seen, ElementsAre("move"));
 }
 
 TEST_F(HtmlControl, KioskModeActivatesALinkOnceWhenThePointerArrives) {

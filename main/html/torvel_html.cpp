@@ -146,7 +146,8 @@ void torvel_html::Refresh(bool /*paintOnly*/) {
     // The control is as high as its page; with its own scroll bars it keeps its height and the page
     // moves behind them.
     if (!props_.enableScroll) {
-      platform::ui::resizeNow(this, width(), static_cast<int>(extent.layoutHeight) + 2 * frameWidth());
+      const Long high = std::clamp<Long>(extent.layoutHeight + 2 * frameWidth(), 0, QWIDGETSIZE_MAX);
+      platform::ui::resizeNow(this, width(), static_cast<int>(high));
     }
     placePage();
   }

@@ -11,5 +11,8 @@ qelvar_test(NAME html_control_test SOURCES html_control_test.cpp ${html_widget_t
 qelvar_test(NAME html_hosts_test SOURCES html_hosts_test.cpp ${html_widget_test_support} LIBS main_html LABEL gui)
 qelvar_test(NAME html_screens_test SOURCES html_screens_test.cpp ${html_widget_test_support} LIBS main_html main_cards
             LABEL gui)
-target_compile_definitions(html_hosts_test PRIVATE QELVAR_TESTDATA="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
-target_compile_definitions(html_screens_test PRIVATE QELVAR_TESTDATA="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
+foreach(test html_hosts_test html_screens_test)
+  if(TARGET ${test})
+    target_compile_definitions(${test} PRIVATE QELVAR_TESTDATA="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
+  endif()
+endforeach()
