@@ -16,4 +16,5 @@ qelvar_test(NAME primitives_test LABEL gui SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/arc_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/primitives_pixels_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/primitives_records_test.cpp
   LIBS ${ROOM})
