@@ -6,12 +6,18 @@
 #include "engine/shapes/primitives.h"
 #include "engine/shapes/shapes_testing.h"
 #include "engine/shapes/text_measure.h"
+#include "engine/document/application.h"
 #include "platform/gfx/canvas_recording.h"
+#include "platform/gfx/gui_app_for_tests.h"
 #include "platform/sys/archive.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +28,29 @@ using shapes_testing::FakeDocument;
 using shapes_testing::FakeLayer;
 
 inline constexpr double kPi = 3.14159265358979323846;
+
+// A private settings file and a folder of pictures for the whole test program, and the toolkit's
+// application for fonts and drawing.
+class PrimitivesEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("primitives_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ::setenv("QELVAR_SETTINGS_FILE", (dir / "settings.ini").c_str(), 1);
+    platform::gfx::ensureGuiApp();
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  static inline std::filesystem::path dir;
+};
+inline const auto* const kPrimitivesEnvironment = ::testing::AddGlobalTestEnvironment(new PrimitivesEnvironment);
+
+inline CVTXLogs& engineLog() { return GetCOMApplication().GetAllLogs(); }
+// The messages logged since `from` entries.
+inline std::vector<std::string> logSince(std::size_t from) {
+  std::vector<std::string> lines;
+  for (std::size_t i = from; i < engineLog().GetCount(); ++i) lines.push_back(engineLog().GetAt(i).GetMsg());
+  return lines;
+}
 
 // A document whose base folder can be set.
 struct FolderDocument : FakeDocument {
