@@ -293,12 +293,15 @@ void CVTXLine::SetPrivateVP(const CVTXDrawParameters* vp) {
   const double old = Tension();
   CVTXObject::SetPrivateVP(vp);
   TransformContour(old);
+  // The pen width may have changed even when the points did not.
+  RecalcArea();
 }
 
 bool CVTXLine::ChangeType(CVTXType* type) {
   const double old = Tension();
   if (!CVTXObject::ChangeType(type)) return false;
   if (!GetPrivateVP()) TransformContour(old);
+  RecalcArea();
   return true;
 }
 

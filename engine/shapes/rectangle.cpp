@@ -234,6 +234,11 @@ bool CVTXRectangle::HitTest(const CDPoint& p) {
   return false;
 }
 
+void CVTXRectangle::SetPrivateVP(const CVTXDrawParameters* vp) {
+  CVTXObject::SetPrivateVP(vp);
+  RecalcArea();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Record and copies
 

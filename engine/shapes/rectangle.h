@@ -50,6 +50,8 @@ class CVTXRectangle : public CVTXObject {
   const QImage& GetPicture() const { return picture_; }
 
   // --- shape operations ---
+  // New parameters may change the pen width or the font, and so the area.
+  void SetPrivateVP(const CVTXDrawParameters* vp) override;
   KvtClassEnum GetClassId() const override { return ciRectangle; }
   CDRect GetPureRect() const override;
   double GetContourWidth() const override;

@@ -271,8 +271,12 @@ void CVTXText::Transform(const TRANSINFO& t, const CDPoint&) {
   CVTXDrawParameters scaled = GetActiveVP();
   scaled.SetFontSize(scaled.GetFontSize() * t.scale);
   scaled.SetLeading(scaled.GetLeading() * t.scale);
-  SetPrivateVP(&scaled);
   corners_ = moved;
+  SetPrivateVP(&scaled);  // measures the box anew
+}
+
+void CVTXText::SetPrivateVP(const CVTXDrawParameters* vp) {
+  CVTXObject::SetPrivateVP(vp);
   RecalcArea();
 }
 

@@ -40,6 +40,8 @@ class CVTXText : public CVTXObject {
   // The lines of a text, split at CR LF or a lone CR.
   static std::vector<std::string_view> SplitLines(std::string_view text);
 
+  // New parameters may change the pen width or the font, and so the area.
+  void SetPrivateVP(const CVTXDrawParameters* vp) override;
   KvtClassEnum GetClassId() const override { return ciText; }
   CDRect GetPureRect() const override;
   void DrawPlus(platform::gfx::Canvas&, const QPointF&, const CDRect*, const VTXGlobalNS::DrawPlusParams&,
