@@ -11,3 +11,4 @@ qelvar_test(NAME shape_objects_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/class_kinds_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/selection_test.cpp
   LIBS ${ROOM})
+qelvar_fuzz(NAME type_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/type_fuzz.cpp LIBS ${ROOM} SECONDS 10)
