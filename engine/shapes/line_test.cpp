@@ -353,6 +353,7 @@ TEST_F(Lines, BadRecordsFailOrLoadIncomplete) {
   bad->AttachToType(-1);
   bad->RecalcArea();
   EXPECT_TRUE(std::isnan(bad->GetPoints()[1].x));
+  EXPECT_EQ(bad->GetArea(), (CDRect{-0.1, -0.1, 0.1, 0.1})) << "the area holds the points that are numbers";
   EXPECT_FALSE(bad->HitTest({0, 0}));
   RecordingCanvas drawn;
   bad->DrawPlus(drawn, {}, nullptr, {}, nullptr, false);
