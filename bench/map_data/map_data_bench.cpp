@@ -1,0 +1,87 @@
+// The map-data driver over the whole built-in city with a builder that does nothing, against the
+// least any driver must do: copy each record's points into two reused vectors.
+// Target: the driver within 1.5 times the anchor.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "main/map/builtinmapdata.h"
+#include "main/map/mapdatadriver.h"
+
+namespace {
+
+using namespace torvel_data;
+
+class NullBuilder : public MapBuilder {
+ public:
+  void AddPoly(const std::vector<double>& x, const std::vector<double>&, double, double, double, std::int32_t) override {
+    benchmark::DoNotOptimize(x.data());
+  }
+  void AddPoly2(const std::vector<double>& x, const std::vector<double>&, double, std::int32_t, std::int32_t,
+                std::int32_t) override {
+    benchmark::DoNotOptimize(x.data());
+  }
+  void AddLine(const std::vector<double>& x, const std::vector<double>&, double, double, double, double, double) override {
+    benchmark::DoNotOptimize(x.data());
+  }
+  void AddText(double, double, double, const std::string& text, double, std::int32_t, double) override {
+    benchmark::DoNotOptimize(text.data());
+  }
+};
+
+// Under ctest only the small city runs, once.
+const MapDataSet& data() { return std::getenv("QELVAR_BENCH_TINY") ? smallMapData() : fullMapData(); }
+
+void BM_Driver(benchmark::State& state) {
+  NullBuilder builder;
+  PhotoCatalogue catalogue;
+  for (auto _ : state) {
+    MapObjectTable table;
+    MapDataDriver(data(), table, builder, catalogue);
+    benchmark::DoNotOptimize(&table);
+  }
+}
+
+void BM_AnchorCopyPoints(benchmark::State& state) {
+  std::vector<double> x, y;
+  for (auto _ : state) {
+    MapObjectTable table;  // the same table allocation as the driver pays
+    for (const MapRecord& r : data().records) {
+      const auto points = data().points.subspan(r.firstPoint, r.pointCount);
+      x.resize(points.size());
+      y.resize(points.size());
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        x[i] = points[i].x;
+        y[i] = points[i].y;
+      }
+      benchmark::DoNotOptimize(x.data());
+      benchmark::DoNotOptimize(y.data());
+    }
+    benchmark::DoNotOptimize(&table);
+  }
+}
+
+BENCHMARK(BM_Driver)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnchorCopyPoints)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  // Print the ratio beside the two timings, from one run of each.
+  struct Reporter : benchmark::ConsoleReporter {
+    double driver = 0, anchor = 0;
+    void ReportRuns(const std::vector<Run>& runs) override {
+      ConsoleReporter::ReportRuns(runs);
+      for (const Run& r : runs) {
+        if (r.benchmark_name().find("BM_Driver") == 0) driver = r.GetAdjustedRealTime();
+        if (r.benchmark_name().find("BM_Anchor") == 0) anchor = r.GetAdjustedRealTime();
+      }
+    }
+  } reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (reporter.anchor > 0) std::printf("driver / anchor: %.2f (target <= 1.5)\n", reporter.driver / reporter.anchor);
+  benchmark::Shutdown();
+  return 0;
+}

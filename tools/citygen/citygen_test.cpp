@@ -1,0 +1,182 @@
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "platform/text/cp1251.h"
+#include "tools/citygen/dataset.h"
+#include "tools/citygen/model.h"
+#include "tools/citygen/validate.h"
+
+namespace citygen {
+namespace {
+
+namespace fs = std::filesystem;
+
+const City& fullCity() {
+  static const City city = buildCity(Profile::Full);
+  return city;
+}
+
+std::string cp(const char* utf8) { return platform::text::fromUtf8(utf8); }
+
+// Each row breaks the full city in one way; the validator must name the rule it breaks.
+TEST(CityValidator, CatchesEachMutation) {
+  struct Mutation {
+    const char* what;
+    const char* rule;
+    std::function<void(OwnedDataSet&, std::vector<std::string>&)> apply;
+  };
+  const std::vector<Mutation> mutations = {
+      {"dropped record", "records",
+       [](OwnedDataSet& s, auto&) {
+         s.records.erase(s.records.begin() + 5000);
+         for (auto& b : s.blocks)
+           if (b.firstRecord > 5000) --b.firstRecord;
+           else if (b.firstRecord + b.recordCount > 5000) --b.recordCount;
+       }},
+      {"swapped groups", "group 2 records",
+       [](OwnedDataSet& s, auto&) {
+         // Type 9 carriageways before the type 8 ones.
+         std::rotate(s.records.begin() + 3984, s.records.begin() + 3984 + 575, s.records.begin() + 3984 + 575 + 1286);
+       }},
+      {"moved 1194 centre", "worked example entry", [](OwnedDataSet& s, auto&) { s.records[0].centreX += 0.0001; }},
+      {"opened polygon", "closed polygon",
+       [](OwnedDataSet& s, auto&) {
+         const auto& r = s.records[10];
+         s.points[r.firstPoint + r.pointCount - 1].x += 0.0001;
+       }},
+      {"repeated point", "no repeated consecutive points",
+       [](OwnedDataSet& s, auto&) {
+         const auto& r = s.records[10];
+         s.points[r.firstPoint + 1] = s.points[r.firstPoint];
+       }},
+      {"1301 written", "id never written", [](OwnedDataSet& s, auto&) { s.records[20].id = 1301; }},
+      {"misspelled street caption", "street caption names a building street",
+       [](OwnedDataSet& s, std::vector<std::string>& keep) {
+         for (auto& r : s.records)
+           if (r.typeCode == 61 && std::string(r.text).rfind(cp("ул."), 0) == 0) {
+             keep.push_back(std::string(r.text) + "ь");
+             r.text = keep.back().c_str();
+             return;
+           }
+       }},
+      {"colour index 10", "colour index 0..9", [](OwnedDataSet& s, auto&) { s.records[30].colourIndex = 10; }},
+      {"upper-case photo id", "photo id of 8 lower-case hex digits",
+       [](OwnedDataSet& s, std::vector<std::string>& keep) {
+         keep.push_back("ABCDEF01");
+         s.catalogue[67].photoId = keep.back().c_str();
+       }},
+  };
+  const OwnedDataSet clean = viewOf(fullCity());
+  ASSERT_TRUE(validateMapData(clean.view(), Profile::Full).ok());
+  for (const Mutation& m : mutations) {
+    OwnedDataSet spoilt = clean;
+    std::vector<std::string> keep;
+    keep.reserve(4);
+    m.apply(spoilt, keep);
+    const ValidationReport report = validateMapData(spoilt.view(), Profile::Full);
+    const bool named = std::any_of(report.breaches.begin(), report.breaches.end(),
+                                   [&](const Breach& b) { return b.rule.find(m.rule) != std::string::npos; });
+    EXPECT_TRUE(named) << m.what;
+  }
+}
+
+TEST(CityModel, SmallPassesAndKeepsTheWorkedExamples) {
+  const City small = buildCity(Profile::Small);
+  const OwnedDataSet set = viewOf(small);
+  const ValidationReport report = validateMapData(set.view(), Profile::Small);
+  for (const Breach& b : report.breaches) ADD_FAILURE() << b.rule << " " << b.id << " " << b.got;
+  EXPECT_LT(small.records.size(), 120u);
+  for (int id : {1194, 8359, 751, 4611, 4511, 3684, 1247, 8451, 8450}) EXPECT_NE(small.find(id), nullptr) << id;
+}
+
+// What the card and photo tools rely on: buildings with streets, stops, anchors, photo owners.
+TEST(CityModel, BuildingsStopsAnchorsAndPhotos) {
+  const City& city = fullCity();
+  const auto buildings = city.buildings();
+  EXPECT_EQ(buildings.size(), 1494u);
+  EXPECT_EQ(std::count_if(buildings.begin(), buildings.end(), [](const Building& b) { return b.busStop; }), 102);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Record* r = city.find(city.anchorBuildings[i]);
+    ASSERT_NE(r, nullptr);
+    EXPECT_FALSE(r->street.empty());
+    EXPECT_NEAR(r->centreX * 1e-8, kPictureAnchors[i][0], 0.02);
+    EXPECT_NEAR(r->centreY * 1e-8, kPictureAnchors[i][1], 0.02);
+  }
+  int withoutLarge = 0;
+  for (const Photo& p : city.photos) {
+    const Record* owner = city.find(p.buildingId);
+    ASSERT_NE(owner, nullptr) << p.photoId;
+    EXPECT_FALSE(owner->street.empty());
+    EXPECT_EQ(p.sizeText, std::to_string(p.sizeKb) + cp(" кбайт"));
+    withoutLarge += !p.hasLarge;
+  }
+  EXPECT_EQ(withoutLarge, 12);
+  ASSERT_NE(typeInfo(23), nullptr);
+  EXPECT_STREQ(typeInfo(23)->cardWord, "Остановка");
+}
+
+std::string run(const std::string& args) {
+  // The generator lies beside this test program.
+  const fs::path tool = fs::read_symlink("/proc/self/exe").parent_path() / "citygen";
+  return tool.string() + " " + args + " >/dev/null 2>&1";
+}
+int exitCode(const std::string& args) {
+  const int status = std::system(run(args).c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(CityGenerator, TwoRunsGiveTheSameBytesAndTheCheckedInDigest) {
+  const fs::path root = fs::temp_directory_path() / ("citygen_test_" + std::to_string(::getpid()));
+  std::map<std::string, std::string> digests;
+  for (const char* profile : {"full", "small"}) {
+    for (int runIndex = 0; runIndex < 2; ++runIndex)
+      ASSERT_EQ(exitCode(std::string("--profile ") + profile + " --out " + (root / std::to_string(runIndex)).string()), 0);
+  }
+  for (const auto& entry : fs::directory_iterator(root / "0")) {
+    const std::string first = readAll(entry.path());
+    EXPECT_EQ(first, readAll(root / "1" / entry.path().filename())) << entry.path();
+    digests[entry.path().filename().string()] =
+        QCryptographicHash::hash(QByteArray::fromStdString(first), QCryptographicHash::Sha256).toHex().toStdString();
+  }
+  EXPECT_EQ(digests.size(), 8u);
+  std::ifstream expected(fs::path(CITYGEN_SOURCE_DIR) / "expected.sha256");
+  std::string hash, name;
+  int checked = 0;
+  while (expected >> hash >> name) {
+    EXPECT_EQ(digests[name], hash) << name;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 8);
+  fs::remove_all(root);
+}
+
+TEST(CityGenerator, BadArgumentsExitTwoAndWriteNothing) {
+  const fs::path root = fs::temp_directory_path() / ("citygen_args_" + std::to_string(::getpid()));
+  fs::create_directories(root);
+  std::ofstream(root / "file") << "x";
+  EXPECT_EQ(exitCode("--profile medium --out " + (root / "a").string()), 2);
+  EXPECT_EQ(exitCode("--profile small --seed 12x --out " + (root / "b").string()), 2);
+  EXPECT_EQ(exitCode("--profile small --out " + (root / "file" / "sub").string()), 2);
+  EXPECT_EQ(exitCode("--profile small"), 2);
+  EXPECT_FALSE(fs::exists(root / "a" / "small_records.cpp"));
+  EXPECT_FALSE(fs::exists(root / "b"));
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace citygen
