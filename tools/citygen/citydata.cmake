@@ -12,8 +12,6 @@ target_link_libraries(citydata_model PUBLIC citygen_model main_cards platform_te
 add_executable(citydata ${CMAKE_CURRENT_LIST_DIR}/citydata_main.cpp)
 target_link_libraries(citydata PRIVATE citydata_model)
 
-qelvar_test(NAME citydata_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/citydata_test.cpp
-            LIBS citydata_model updater_pack Qt6::Gui)
 
 # ---------------------------------------------------------------------------------------------
 # The ready program folders, made by every build:
@@ -68,4 +66,14 @@ if(NOT QELVAR_FUZZ)
 
   # The resource pictures belong to the directory program.
   target_link_libraries(qelvarru PRIVATE main_resources)
+endif()
+
+qelvar_test(NAME citydata_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/citydata_test.cpp
+            LIBS citydata_model updater_pack Qt6::Gui TIMEOUT 600
+            ENV QELVAR_SETTINGS_FILE=${CMAKE_CURRENT_BINARY_DIR}/citydata_test_no_settings.ini)
+if(TARGET citydata_test)
+  # The test compares its own generation with the build's program folders.
+  add_dependencies(citydata_test city_folders)
+  target_compile_definitions(citydata_test PRIVATE CITY_ROOT="${QELVAR_CITY_ROOT}"
+    QELVAR_BINARY_DIR_AT_BUILD="${CMAKE_BINARY_DIR}" CITYDATA_SOURCE_DIR="${CMAKE_CURRENT_LIST_DIR}")
 endif()

@@ -305,7 +305,7 @@ std::string encodeGif(const Raster& image) {
   out += '\0';  // no local palette, not interlaced
   out += static_cast<char>(minCodeSize);
 
-  // LZW: a dictionary of (prefix code, next index) → code, cleared when it reaches 4,096 codes.
+  // LZW: a dictionary of (prefix code, next index) → code, cleared as soon as it holds 4,096 codes.
   const int clear = 1 << minCodeSize;
   const int end = clear + 1;
   GifCodeWriter codes;
@@ -325,10 +325,9 @@ std::string encodeGif(const Raster& image) {
       continue;
     }
     codes.put(prefix, bits);
-    if (next < 4096) {
-      dictionary[{prefix, p}] = next++;
-      if (next > (1 << bits) && bits < 12) ++bits;
-    } else {
+    dictionary[{prefix, p}] = next++;
+    if (next > (1 << bits) && bits < 12) ++bits;
+    if (next == 4096) {  // the table is full: start afresh
       codes.put(clear, bits);
       dictionary.clear();
       next = end + 1;
