@@ -1,9 +1,13 @@
 #include "updater/ArchivePacker.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <system_error>
@@ -73,14 +77,25 @@ bool listSources(const fs::path& folder, std::vector<SourceFile>& out, std::stri
   return true;
 }
 
+// One open, one size query and one read per file: a run reads thousands of small cards, and on a
+// virtual machine every system call counts.
 bool readWhole(const fs::path& path, std::string& bytes, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in.is_open() || in.bad()) {
-    error = "cannot read " + shown(path);
-    return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  bool ok = fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (ok) {
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (ok && done < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) done += static_cast<std::size_t>(n);
+    }
   }
-  return true;
+  if (fd >= 0) ::close(fd);
+  if (!ok) error = "cannot read " + shown(path);
+  return ok;
 }
 
 // The number field of a name, or -1 when it is not all digits.

@@ -50,7 +50,7 @@ void tell(int& argc, char** argv, const std::string& utf8, bool failure) {
   QApplication app(argc, argv);
   platform::sys::MessageBoxRequest request;
   request.text = platform::text::fromUtf8(utf8);
-  request.title = " ";  // the packer's box has no title of its own
+  request.title.assign(1, ' ');  // the packer's box has no title of its own
   request.icon = failure ? platform::sys::MsgIcon::Critical : platform::sys::MsgIcon::Information;
   platform::sys::messageBox(request);
 }
@@ -60,7 +60,10 @@ void tell(int& argc, char** argv, const std::string& utf8, bool failure) {
 int main(int argc, char** argv) {
   // The words are compared at the start of the whole argument text, with case.
   std::string arguments;
-  for (int i = 1; i < argc; ++i) arguments += (i > 1 ? " " : "") + std::string(argv[i]);
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) arguments += ' ';
+    arguments += argv[i];
+  }
   if (arguments.rfind("pack", 0) != 0) {
     std::cerr << "only pack is available in this build" << std::endl;
     return kNotInThisBuild;

@@ -206,7 +206,9 @@ TEST(SampleCity, FullHasOneCardPerStreetedEntryAndAboutFourThousandOrganisations
 
   // Building cards: the editor's name rule and the misc rows.
   for (const Building& b : g.city.buildings()) {
-    const CartRecord& card = g.cards.at("G" + std::string(5 - std::to_string(b.id).size(), '0') + std::to_string(b.id));
+    std::string id = std::to_string(b.id);
+    id.insert(0, 5 - id.size(), '0');
+    const CartRecord& card = g.cards.at(id.insert(0, 1, 'G'));
     ASSERT_FALSE(card.Addresses.empty());
     EXPECT_EQ(card.Addresses[0].Idx, std::to_string(b.id));
     if (b.busStop) {
