@@ -77,3 +77,15 @@ if(TARGET citydata_test)
   target_compile_definitions(citydata_test PRIVATE CITY_ROOT="${QELVAR_CITY_ROOT}"
     QELVAR_BINARY_DIR_AT_BUILD="${CMAKE_BINARY_DIR}" CITYDATA_SOURCE_DIR="${CMAKE_CURRENT_LIST_DIR}")
 endif()
+
+# The archive folder starts the program: a test of its own that runs alone, since a second running
+# qelvarru changes what other tests' start-ups see.
+if(NOT QELVAR_FUZZ)
+  add_executable(city_folder_test ${CMAKE_CURRENT_LIST_DIR}/city_folder_test.cpp)
+  target_link_libraries(city_folder_test PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(city_folder_test PRIVATE CITY_ROOT="${QELVAR_CITY_ROOT}")
+  add_dependencies(city_folder_test city_folders)
+  add_test(NAME city_folder_starts_qelvarru COMMAND city_folder_test)
+  set_tests_properties(city_folder_starts_qelvarru PROPERTIES LABELS e2e RUN_SERIAL TRUE TIMEOUT 120
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${QELVAR_LSAN_SUPPRESSIONS}")
+endif()

@@ -4,10 +4,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QImage>
@@ -489,40 +486,6 @@ TEST(ProgramFolders, TwoRunsGiveTheSameBytesAndTheCheckedInDigest) {
   EXPECT_EQ(checked, 6);
   if (checked != 6 || HasFailure())
     for (const auto& [key, value] : digests) std::printf("%s  %s\n", value.c_str(), key.c_str());
-}
-
-// The README's command: the program started in the archive folder reads its cards from the archives.
-TEST(ProgramFolders, TheArchiveFolderStartsTheProgram) {
-  const fs::path folder = fs::path(CITY_ROOT) / "city/qelvarru";
-  const fs::path logs = folder / "log";
-  const bool hadLogs = fs::exists(logs);
-  const fs::path settings = fs::temp_directory_path() / ("citydata_start_" + std::to_string(::getpid()) + ".ini");
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("QELVAR_SETTINGS_FILE", settings.c_str(), 1);
-    const std::string program = (folder / "qelvarru").string();
-    ::execl(program.c_str(), program.c_str(), "-log", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  // The run's log shows the archives read; the program keeps running until it is closed.
-  std::string log;
-  for (int waited = 0; waited < 300 && log.find("Carts    Z") == std::string::npos; ++waited) {
-    ::usleep(100 * 1000);
-    if (fs::exists(logs))
-      for (const auto& e : fs::directory_iterator(logs)) log = slurp(e.path());
-  }
-  int status = 0;
-  EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the program ended by itself";
-  ::kill(child, SIGKILL);
-  ::waitpid(child, &status, 0);
-  EXPECT_THAT(log, testing::HasSubstr("Rub    Z"));
-  EXPECT_THAT(log, testing::HasSubstr("Carts    Z"));
-  std::error_code ec;
-  if (!hadLogs) fs::remove_all(logs, ec);
-  fs::remove(settings, ec);
-  fs::remove(settings.string() + ".lock", ec);
 }
 
 }  // namespace
