@@ -121,7 +121,7 @@ std::map<std::string, std::string> makeResourceFiles(const std::vector<ResourceE
   std::string kind;
   for (const ResourceEntry& e : entries) {
     const std::string path = e.kind + "/" + e.name + ".png";
-    Raster picture = drawPlaceholder(e.name, e.width, e.height);
+    Bitmap picture = drawPlaceholder(e.name, e.width, e.height);
     files[path] = encodePng(picture);
   }
   std::set<std::string> kinds;

@@ -4,7 +4,7 @@ add_library(citydata_model STATIC
   ${CMAKE_CURRENT_LIST_DIR}/cards.cpp
   ${CMAKE_CURRENT_LIST_DIR}/card_validator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pages.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/raster.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bitmap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pictures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/city_files.cpp)
 target_link_libraries(citydata_model PUBLIC citygen_model main_cards platform_text JPEG::JPEG PNG::PNG)

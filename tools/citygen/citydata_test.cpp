@@ -27,7 +27,7 @@
 #include "tools/citygen/card_validator.h"
 #include "tools/citygen/city_files.h"
 #include "tools/citygen/pages.h"
-#include "tools/citygen/raster.h"
+#include "tools/citygen/bitmap.h"
 #include "updater/ArchivePacker.h"
 
 namespace citygen {
@@ -339,9 +339,9 @@ TEST(SampleCity, PicturesLoadAtTheirSizes) {
   }
 }
 
-TEST(Raster, GifKeepsEveryPixelAcrossDictionaryResets) {
+TEST(Bitmap, GifKeepsEveryPixelAcrossDictionaryResets) {
   // 200 colours in a pattern that fills the code table several times over.
-  Raster picture(300, 200);
+  Bitmap picture(300, 200);
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 300; ++x)
     {
@@ -357,13 +357,13 @@ TEST(Raster, GifKeepsEveryPixelAcrossDictionaryResets) {
       ASSERT_EQ((Rgb{static_cast<std::uint8_t>(qRed(c)), static_cast<std::uint8_t>(qGreen(c)), static_cast<std::uint8_t>(qBlue(c))}), want)
           << x << "," << y;
     }
-  Raster tooMany(300, 1);
+  Bitmap tooMany(300, 1);
   for (int x = 0; x < 300; ++x) tooMany.set(x, 0, {static_cast<std::uint8_t>(x % 256), static_cast<std::uint8_t>(x / 256), 0});
   EXPECT_EQ(encodeGif(tooMany), "");
 }
 
-TEST(Raster, JpegPaddingReachesTheExactSizeOrRefuses) {
-  const std::string jpeg = encodeJpeg(Raster(64, 40, {10, 120, 200}), 70);
+TEST(Bitmap, JpegPaddingReachesTheExactSizeOrRefuses) {
+  const std::string jpeg = encodeJpeg(Bitmap(64, 40, {10, 120, 200}), 70);
   for (std::size_t size : {jpeg.size(), jpeg.size() + 4, jpeg.size() + 5, jpeg.size() + 65537, jpeg.size() + 131075, jpeg.size() + 200000}) {
     const std::string padded = padJpeg(jpeg, size);
     ASSERT_EQ(padded.size(), size);

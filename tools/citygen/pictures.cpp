@@ -29,7 +29,7 @@ constexpr Rgb kFacades[] = {{232, 220, 196}, {214, 178, 150}, {190, 198, 210}, {
 constexpr Rgb kBrands[] = {{200, 40, 50},  {30, 90, 170},  {20, 140, 80}, {230, 140, 20},
                            {120, 60, 150}, {0, 130, 150},  {90, 90, 90},  {180, 30, 110}};
 
-void tree(Raster& r, double x, double ground, double size, Rng& rng) {
+void tree(Bitmap& r, double x, double ground, double size, Rng& rng) {
   r.fillRect(static_cast<int>(x - size * 0.08), static_cast<int>(ground - size * 0.5), static_cast<int>(x + size * 0.08),
              static_cast<int>(ground), {110, 80, 50});
   const Rgb leaves = {static_cast<std::uint8_t>(rng.range(40, 80)), static_cast<std::uint8_t>(rng.range(110, 150)),
@@ -40,10 +40,10 @@ void tree(Raster& r, double x, double ground, double size, Rng& rng) {
 
 }  // namespace
 
-Raster drawPhoto(std::string_view photoId, int width, int height) {
+Bitmap drawPhoto(std::string_view photoId, int width, int height) {
   Rng rng(seedOf(photoId));
   const double s = width / 640.0;  // drawing units are those of the large photo
-  Raster r(width, height);
+  Bitmap r(width, height);
   const int horizon = static_cast<int>(height * (0.62 + rng.real(0.0, 0.06)));
   r.verticalGradient(0, horizon, {92, 142, 210}, {196, 220, 240});
   for (int i = rng.range(1, 3); i > 0; --i) {  // clouds
@@ -86,10 +86,10 @@ Raster drawPhoto(std::string_view photoId, int width, int height) {
 
 int logoWidth(std::string_view cardId) { return 120 + static_cast<int>(seedOf(cardId) % 141); }
 
-Raster drawLogo(std::string_view cardId, std::string_view latinName, int width) {
+Bitmap drawLogo(std::string_view cardId, std::string_view latinName, int width) {
   Rng rng(seedOf(cardId));
   const Rgb brand = kBrands[rng.range(0, 7)];
-  Raster r(width, 60);
+  Bitmap r(width, 60);
   const int form = rng.range(0, 2);
   if (form == 0) r.fillEllipse(30, 30, 24, 24, brand);
   if (form == 1) r.fillRect(8, 8, 52, 52, brand);
@@ -103,15 +103,15 @@ Raster drawLogo(std::string_view cardId, std::string_view latinName, int width) 
   std::string name(latinName.substr(0, 12));
   const int room = width - 66;
   int scale = 3;
-  while (scale > 1 && Raster::textWidth(name, scale) > room) --scale;
-  while (Raster::textWidth(name, scale) > room && !name.empty()) name.pop_back();
+  while (scale > 1 && Bitmap::textWidth(name, scale) > room) --scale;
+  while (Bitmap::textWidth(name, scale) > room && !name.empty()) name.pop_back();
   r.text(62, 30 - 7 * scale / 2, name, scale, shade(brand, 0.8));
-  r.fillRect(62, 30 + 7 * scale / 2 + 4, 62 + Raster::textWidth(name, scale), 30 + 7 * scale / 2 + 6, brand);
+  r.fillRect(62, 30 + 7 * scale / 2 + 4, 62 + Bitmap::textWidth(name, scale), 30 + 7 * scale / 2 + 6, brand);
   return r;
 }
 
-Raster drawStela() {
-  Raster r(48, 52, {255, 255, 255});
+Bitmap drawStela() {
+  Bitmap r(48, 52, {255, 255, 255});
   r.clearAlpha();
   r.fillRect(4, 44, 44, 52, {120, 120, 120});
   r.fillRect(14, 4, 34, 44, {190, 60, 50});
@@ -121,8 +121,8 @@ Raster drawStela() {
   return r;
 }
 
-Raster drawTowerSign() {
-  Raster r(76, 111, {255, 255, 255});
+Bitmap drawTowerSign() {
+  Bitmap r(76, 111, {255, 255, 255});
   r.clearAlpha();
   r.fillRect(8, 70, 68, 104, {30, 90, 170});
   r.fillRect(10, 72, 66, 102, {255, 255, 255});
@@ -135,8 +135,8 @@ Raster drawTowerSign() {
   return r;
 }
 
-Raster drawWeatherIcon(std::string_view name) {
-  Raster r(128, 128, {0, 0, 0});
+Bitmap drawWeatherIcon(std::string_view name) {
+  Bitmap r(128, 128, {0, 0, 0});
   r.clearAlpha();
   const auto has = [&](std::string_view part) { return name.find(part) != std::string_view::npos; };
   const char last = name.empty() ? '0' : name.back();
@@ -175,7 +175,7 @@ Raster drawWeatherIcon(std::string_view name) {
   return r;
 }
 
-Raster drawPlaceholder(std::string_view name, int width, int height) {
+Bitmap drawPlaceholder(std::string_view name, int width, int height) {
   Rng rng(seedOf(name));
   const char state = name.empty() ? '0' : name.back();
   Rgb face = kBrands[rng.range(0, 7)];
@@ -184,7 +184,7 @@ Raster drawPlaceholder(std::string_view name, int width, int height) {
           static_cast<std::uint8_t>(face.b / 2 + 110)};
   if (state == '1') face = shade(face, 0.82);
   if (state == '3') face = {200, 200, 200};
-  Raster r(width, height, face);
+  Bitmap r(width, height, face);
   const Rgb edge = shade(face, 0.7);
   r.fillRect(0, 0, width, 1, edge);
   r.fillRect(0, height - 1, width, height, edge);
@@ -195,8 +195,8 @@ Raster drawPlaceholder(std::string_view name, int width, int height) {
   for (char c : name)
     if (label.size() < 3 && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) label += c;
   const int scale = height >= 30 && width >= 40 ? 2 : 1;
-  while (!label.empty() && (Raster::textWidth(label, scale) > width - 4 || 7 * scale > height - 4)) label.pop_back();
-  r.text((width - Raster::textWidth(label, scale)) / 2, (height - 7 * scale) / 2, label, scale, shade(face, 0.45));
+  while (!label.empty() && (Bitmap::textWidth(label, scale) > width - 4 || 7 * scale > height - 4)) label.pop_back();
+  r.text((width - Bitmap::textWidth(label, scale)) / 2, (height - 7 * scale) / 2, label, scale, shade(face, 0.45));
   return r;
 }
 

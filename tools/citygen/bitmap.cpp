@@ -1,4 +1,4 @@
-#include "tools/citygen/raster.h"
+#include "tools/citygen/bitmap.h"
 
 #include <jpeglib.h>
 #include <png.h>
@@ -48,19 +48,19 @@ constexpr std::size_t kSegmentPayload = 65533;
 
 }  // namespace
 
-Raster::Raster(int width, int height, Rgb fill)
+Bitmap::Bitmap(int width, int height, Rgb fill)
     : width_(width), height_(height),
       rgb_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3),
       alpha_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 255) {
   fillRect(0, 0, width, height, fill);
 }
 
-Rgb Raster::at(int x, int y) const {
+Rgb Bitmap::at(int x, int y) const {
   const std::size_t i = index(x, y) * 3;
   return {rgb_[i], rgb_[i + 1], rgb_[i + 2]};
 }
 
-void Raster::set(int x, int y, Rgb c, std::uint8_t alpha) {
+void Bitmap::set(int x, int y, Rgb c, std::uint8_t alpha) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   const std::size_t i = index(x, y);
   rgb_[i * 3] = c.r;
@@ -69,12 +69,12 @@ void Raster::set(int x, int y, Rgb c, std::uint8_t alpha) {
   alpha_[i] = alpha;
 }
 
-void Raster::fillRect(int x0, int y0, int x1, int y1, Rgb c) {
+void Bitmap::fillRect(int x0, int y0, int x1, int y1, Rgb c) {
   for (int y = std::max(0, y0); y < std::min(height_, y1); ++y)
     for (int x = std::max(0, x0); x < std::min(width_, x1); ++x) set(x, y, c);
 }
 
-void Raster::fillEllipse(double cx, double cy, double rx, double ry, Rgb c) {
+void Bitmap::fillEllipse(double cx, double cy, double rx, double ry, Rgb c) {
   for (int y = static_cast<int>(std::floor(cy - ry)); y <= static_cast<int>(std::ceil(cy + ry)); ++y)
     for (int x = static_cast<int>(std::floor(cx - rx)); x <= static_cast<int>(std::ceil(cx + rx)); ++x) {
       const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
@@ -82,7 +82,7 @@ void Raster::fillEllipse(double cx, double cy, double rx, double ry, Rgb c) {
     }
 }
 
-void Raster::fillTriangle(double ax, double ay, double bx, double by, double cx, double cy, Rgb c) {
+void Bitmap::fillTriangle(double ax, double ay, double bx, double by, double cx, double cy, Rgb c) {
   const auto edge = [](double x0, double y0, double x1, double y1, double px, double py) {
     return (x1 - x0) * (py - y0) - (y1 - y0) * (px - x0);
   };
@@ -98,7 +98,7 @@ void Raster::fillTriangle(double ax, double ay, double bx, double by, double cx,
     }
 }
 
-void Raster::verticalGradient(int y0, int y1, Rgb top, Rgb bottom) {
+void Bitmap::verticalGradient(int y0, int y1, Rgb top, Rgb bottom) {
   for (int y = std::max(0, y0); y < std::min(height_, y1); ++y) {
     const double t = y1 - y0 > 1 ? static_cast<double>(y - y0) / (y1 - y0 - 1) : 0.0;
     const auto mix = [t](std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>(std::lround(a + (b - a) * t)); };
@@ -106,7 +106,7 @@ void Raster::verticalGradient(int y0, int y1, Rgb top, Rgb bottom) {
   }
 }
 
-void Raster::line(double x0, double y0, double x1, double y1, double thickness, Rgb c) {
+void Bitmap::line(double x0, double y0, double x1, double y1, double thickness, Rgb c) {
   const double length = std::hypot(x1 - x0, y1 - y0);
   const int steps = std::max(1, static_cast<int>(length * 2));
   for (int i = 0; i <= steps; ++i) {
@@ -115,11 +115,11 @@ void Raster::line(double x0, double y0, double x1, double y1, double thickness, 
   }
 }
 
-int Raster::textWidth(std::string_view letters, int scale) {
+int Bitmap::textWidth(std::string_view letters, int scale) {
   return letters.empty() ? 0 : static_cast<int>(letters.size()) * 6 * scale - scale;
 }
 
-void Raster::text(int x, int y, std::string_view letters, int scale, Rgb c) {
+void Bitmap::text(int x, int y, std::string_view letters, int scale, Rgb c) {
   for (char ch : letters) {
     if (const Glyph* g = glyphOf(ch)) {
       for (int row = 0; row < 7; ++row)
@@ -130,15 +130,15 @@ void Raster::text(int x, int y, std::string_view letters, int scale, Rgb c) {
   }
 }
 
-void Raster::clearAlpha() { std::fill(alpha_.begin(), alpha_.end(), 0); }
+void Bitmap::clearAlpha() { std::fill(alpha_.begin(), alpha_.end(), 0); }
 
-void Raster::makeTransparent(Rgb key) {
+void Bitmap::makeTransparent(Rgb key) {
   for (int y = 0; y < height_; ++y)
     for (int x = 0; x < width_; ++x)
       if (at(x, y) == key) alpha_[index(x, y)] = 0;
 }
 
-std::string encodeJpeg(const Raster& image, int quality) {
+std::string encodeJpeg(const Bitmap& image, int quality) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -190,7 +190,7 @@ std::string padJpeg(const std::string& jpeg, std::size_t size) {
   return jpeg.substr(0, app0) + segments + jpeg.substr(app0);
 }
 
-std::string encodePng(const Raster& image) {
+std::string encodePng(const Bitmap& image) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   std::string out;
@@ -264,7 +264,7 @@ void putWord(std::string& out, int v) {
 
 }  // namespace
 
-std::string encodeGif(const Raster& image) {
+std::string encodeGif(const Bitmap& image) {
   std::map<std::uint32_t, int> paletteIndex;
   std::vector<Rgb> palette;
   std::vector<int> pixels;

@@ -15,9 +15,9 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 
-class Raster {
+class Bitmap {
  public:
-  Raster(int width, int height, Rgb fill = {255, 255, 255});
+  Bitmap(int width, int height, Rgb fill = {255, 255, 255});
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -49,16 +49,16 @@ class Raster {
 };
 
 // Baseline JPEG at a fixed quality with the accurate integer DCT.
-std::string encodeJpeg(const Raster& image, int quality);
+std::string encodeJpeg(const Bitmap& image, int quality);
 // The JPEG with comment segments after its header, to exactly `size` bytes; empty when the
 // picture is already larger or the padding cannot be split into segments.
 std::string padJpeg(const std::string& jpeg, std::size_t size);
 
 // RGBA PNG, deterministic (no time chunk).
-std::string encodePng(const Raster& image);
+std::string encodePng(const Bitmap& image);
 
 // GIF89a with a global palette of the image's colours (at most 256; more is an error, returned
 // as an empty text).
-std::string encodeGif(const Raster& image);
+std::string encodeGif(const Bitmap& image);
 
 }  // namespace citygen
