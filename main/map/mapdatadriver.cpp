@@ -110,22 +110,18 @@ std::optional<std::string> checkMapDataShape(const MapDataSet& data) {
         record.pointCount > data.points.size() - record.firstPoint)
       return recordName(i, record) + ": points outside the point table";
   }
+  // Blocks must tile the records in order: each starts where the one before it ended.
   std::size_t next = 0;
   for (std::size_t b = 0; b < data.blocks.size(); ++b) {
     const MapBlock& block = data.blocks[b];
-    if (block.firstRecord != next) {
-      const std::size_t at = std::min<std::size_t>(std::min<std::size_t>(block.firstRecord, next),
-                                                    data.records.size() - (data.records.empty() ? 0 : 1));
-      const std::string what = block.firstRecord > next ? "misses" : "overlaps";
-      if (data.records.empty()) return "block " + std::to_string(b + 1) + " " + what + " records";
-      return "block " + std::to_string(b + 1) + " " + what + " " + recordName(at, data.records[at]);
-    }
-    if (block.recordCount > data.records.size() - next)
-      return "block " + std::to_string(b + 1) + " reaches past the last record";
+    const std::string name = "block " + std::to_string(b + 1);
+    if (block.firstRecord > next && next < data.records.size())
+      return name + " misses " + recordName(next, data.records[next]);
+    if (block.firstRecord < next) return name + " overlaps " + recordName(block.firstRecord, data.records[block.firstRecord]);
+    if (block.recordCount > data.records.size() - next) return name + " reaches past the last record";
     next += block.recordCount;
   }
-  if (next != data.records.size())
-    return "no block runs " + recordName(next, data.records[next]);
+  if (next != data.records.size()) return "no block runs " + recordName(next, data.records[next]);
   if (data.catalogue.size() > static_cast<std::size_t>(PhotoCatalogue::kSlots))
     return "photo catalogue has more than " + std::to_string(PhotoCatalogue::kSlots) + " slots";
   return std::nullopt;
