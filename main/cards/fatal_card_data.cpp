@@ -42,7 +42,7 @@ FaultOutcome HandleFatalCardData(const CardFault& fault, const std::string& file
     logBad(filePath, fault, env, bad);
     return FaultOutcome::CardSkipped;
   }
-  if (env.showMessage) env.showMessage(fault.message);
+  if (env.showMessage && !fault.message.empty()) env.showMessage(fault.message);
   if (IsCardTextUnder(filePath, env.dataFolder)) {
     if (env.openFile)
       env.openFile(filePath);

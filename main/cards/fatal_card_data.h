@@ -27,7 +27,8 @@ struct BadCard {
 struct FatalCardDataEnv {
   bool editorMode = false;
   std::string dataFolder;  // system text
-  // An OK message box with the program's title; empty: nothing is shown.
+  // An OK message box with the program's title; empty: nothing is shown. A fault without a message
+  // (the author will see where in the file) shows no box.
   std::function<void(const std::string& text)> showMessage;
   // Opens the card file for the author; empty: the shell gate (ShellE, "Open").
   std::function<void(const std::string& path)> openFile;

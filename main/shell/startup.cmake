@@ -7,7 +7,8 @@ target_include_directories(main_shell_startup PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(main_shell_startup PUBLIC main_shell_core main_codecs)
 target_compile_definitions(main_shell_startup PRIVATE QELVARRU_VERSION="${PROJECT_VERSION}")
 
-target_sources(${ROOM} PRIVATE Form1.cpp Form3.cpp startup_qt.cpp)
+# The headers are listed so that moc always sees the window classes, also in an incremental build.
+target_sources(${ROOM} PRIVATE Form1.cpp Form1.h Form3.cpp Form3.h startup_qt.cpp)
 target_link_libraries(${ROOM} PUBLIC main_shell_startup platform_sys_qt platform_text_qt platform_gfx)
 
 qelvar_test(NAME startup_test SOURCES startup_test.cpp LIBS main_shell_startup)

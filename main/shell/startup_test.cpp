@@ -33,7 +33,10 @@ extern char** environ;
 namespace {
 
 // No running process has this name, so only the processes a test starts count as other instances.
-constexpr const char* kProgramName = "qelvarru-startup-fixture";
+// Unique per test process: tests run in parallel, and the process-count rule must see only the
+// copies this process starts.
+const std::string kProgramNameText = "qst-" + std::to_string(::getpid());
+const char* const kProgramName = kProgramNameText.c_str();
 
 class FakeUi : public StartupUi {
  public:

@@ -1,14 +1,18 @@
 // cardtool dir <archive.z>              the container's directory: offset, length, name per member
 // cardtool card <card.txt>              the record a card file reads as
 // cardtool card <archive.z> <member>    the record of one archive member
+// cardtool page <card.txt>              the card's page, byte for byte as the card pane gets it
+//                                       (desktop mode, photos under the current folder)
 //
 // Archives open with the configured archive passwords. Output is UTF-8; exit code 0, 1 on
 // unreadable input, 2 on a wrong command line.
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "main/cards/cart_to_html.h"
 #include "main/cards/read_cart.h"
 #include "main/cards/zarchive.h"
 #include "main/codecs/archive.h"
@@ -25,7 +29,8 @@ void out(const std::string& label, const std::string& systemText) {
 int usage() {
   std::fputs("usage: cardtool dir <archive.z>\n"
              "       cardtool card <card.txt>\n"
-             "       cardtool card <archive.z> <member>\n",
+             "       cardtool card <archive.z> <member>\n"
+             "       cardtool page <card.txt>\n",
              stderr);
   return 2;
 }
@@ -113,6 +118,20 @@ int printMember(const std::string& path, const std::string& name) {
   return fail(path + ": no member " + name);
 }
 
+int printPage(const std::string& path) {
+  CardPageEnv env;
+  env.appFolder = platform::sys::systemPath(std::filesystem::current_path().string()) + "/";
+  env.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", platform::text::toUtf8(line).c_str()); };
+  CartReaderContext context;
+  context.appFolder = env.appFolder;
+  context.buildPage = torvel_main::MakePageBuilder(env);
+  CartRecord card;
+  if (const auto fault = torvel_main::ReadCart(card, CartSource::File(path), context)) return fail(path + ": " + fault->reason);
+  // The page's own bytes (system text), not converted.
+  std::fwrite(card.PageHtml.data(), 1, card.PageHtml.size(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,5 +140,6 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[0] == "dir") return printDirectory(args[1]);
   if (args.size() == 2 && args[0] == "card") return printRecord(CartSource::File(args[1]));
   if (args.size() == 3 && args[0] == "card") return printMember(args[1], args[2]);
+  if (args.size() == 2 && args[0] == "page") return printPage(args[1]);
   return usage();
 }
