@@ -176,13 +176,17 @@ Bitmap drawWeatherIcon(std::string_view name) {
 }
 
 Bitmap drawPlaceholder(std::string_view name, int width, int height) {
-  Rng rng(seedOf(name));
-  const char state = name.empty() ? '0' : name.back();
+  // A state picture (stem and "0", "1" or "3") shares its stem's colour: pressed is darker,
+  // disabled grey.
+  const bool stated = name.size() > 1 && (name.back() == '0' || name.back() == '1' || name.back() == '3') &&
+                      !(name[name.size() - 2] >= '0' && name[name.size() - 2] <= '9');
+  const std::string_view stem = stated ? name.substr(0, name.size() - 1) : name;
+  const char state = stated ? name.back() : '0';
+  Rng rng(seedOf(stem));
   Rgb face = kBrands[rng.range(0, 7)];
-  face = shade(face, 0.6);
   face = {static_cast<std::uint8_t>(face.r / 2 + 110), static_cast<std::uint8_t>(face.g / 2 + 110),
           static_cast<std::uint8_t>(face.b / 2 + 110)};
-  if (state == '1') face = shade(face, 0.82);
+  if (state == '1') face = shade(face, 0.8);
   if (state == '3') face = {200, 200, 200};
   Bitmap r(width, height, face);
   const Rgb edge = shade(face, 0.7);
@@ -190,12 +194,19 @@ Bitmap drawPlaceholder(std::string_view name, int width, int height) {
   r.fillRect(0, height - 1, width, height, edge);
   r.fillRect(0, 0, 1, height, edge);
   r.fillRect(width - 1, 0, width, height, edge);
-  // The first letters of the name, when they fit.
+  // What the picture is for: the stem without the family prefix, as much as fits.
+  std::string_view word = stem;
+  for (std::string_view prefix : {"ORGRR", "ORG", "MAP", "PHT", "CBR", "LOGO"})
+    if (word.size() > prefix.size() && word.substr(0, prefix.size()) == prefix) {
+      word.remove_prefix(prefix.size());
+      break;
+    }
   std::string label;
-  for (char c : name)
-    if (label.size() < 3 && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) label += c;
-  const int scale = height >= 30 && width >= 40 ? 2 : 1;
-  while (!label.empty() && (Bitmap::textWidth(label, scale) > width - 4 || 7 * scale > height - 4)) label.pop_back();
+  for (char c : word)
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) label += c;
+  int scale = height >= 30 && width >= 60 ? 2 : 1;
+  while (scale > 1 && Bitmap::textWidth(label, scale) > width - 4) --scale;
+  while (!label.empty() && (Bitmap::textWidth(label, scale) > width - 4 || 7 * scale > height - 2)) label.pop_back();
   r.text((width - Bitmap::textWidth(label, scale)) / 2, (height - 7 * scale) / 2, label, scale, shade(face, 0.45));
   return r;
 }
