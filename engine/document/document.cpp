@@ -66,6 +66,7 @@ class CVTXPlainPrinterMapping final : public PrinterMapping {
 
 CVTXDocumentCOM::CVTXDocumentCOM() : point_(this, VTXGlobalNS::DocumentEventsIID()) {
   VTXGlobalNS::RegisterEngineTypes();
+  VTXGlobalNS::RegisterLayerClass();
   resetPrivateData();
   transition_ = true;
   std::uint32_t value = 0;

@@ -1,7 +1,6 @@
 #include "engine/document/document.h"
 
 #include "engine/document/document_testing.h"
-#include "engine/shapes/shapes_testing.h"
 #include "platform/settings/store.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +10,6 @@
 
 using namespace document_testing;
 using platform::com::Variant;
-using shapes_testing::FakeShape;
 
 namespace {
 
@@ -23,12 +21,8 @@ const Variant& text(const char* utf8, Variant&& v = Variant()) {
   return v;
 }
 
-// A polygon class on a new layer of the document.
-CVTXType* polygonClass(CVTXDocumentCOM& doc) {
-  shapes_testing::registerFakeShapes();
-  CVTXLayer* layer = doc.CreateLayer(-1);
-  return layer->CreateType(ciPolygon, -1, nullptr, -1);
-}
+// A rectangle class on a new layer of the document.
+CVTXType* newClass(CVTXDocumentCOM& doc) { return rectClass(doc.CreateLayer(-1)); }
 
 }  // namespace
 
@@ -203,8 +197,8 @@ TEST(DocumentEvents, SelectionNoticesAndTheExternalMode) {
   EXPECT_EQ(f.sink->count(ev().selectionChange), 1);
 
   // A real selection change reaches the sink once, not once per notice.
-  CVTXType* type = polygonClass(*f.doc);
-  CVTXObject* shape = shapes_testing::addShape(type);
+  CVTXType* type = newClass(*f.doc);
+  CVTXObject* shape = addRect(type);
   f.sink->events.clear();
   shape->Select(smToTail);
   EXPECT_EQ(f.sink->count(ev().selectionChange), 1);
@@ -289,13 +283,13 @@ TEST(DocumentLayers, CurrentLayerChanges) {
 TEST(DocumentIds, NumberedPerDocumentFromOne) {
   Fixture f;
   Fixture g;
-  CVTXType* type = polygonClass(*f.doc);
-  CVTXType* other = polygonClass(*g.doc);
-  EXPECT_EQ(shapes_testing::addShape(type)->GetID(), 1);
-  EXPECT_EQ(shapes_testing::addShape(type)->GetID(), 2);
+  CVTXType* type = newClass(*f.doc);
+  CVTXType* other = newClass(*g.doc);
+  EXPECT_EQ(addRect(type)->GetID(), 1);
+  EXPECT_EQ(addRect(type)->GetID(), 2);
   // A document made later numbers its own shapes; the first goes on.
-  EXPECT_EQ(shapes_testing::addShape(other)->GetID(), 1);
-  EXPECT_EQ(shapes_testing::addShape(type)->GetID(), 3);
+  EXPECT_EQ(addRect(other)->GetID(), 1);
+  EXPECT_EQ(addRect(type)->GetID(), 3);
 
   // Only the last id handed out comes back.
   CVTXObject* last = type->GetShapes().GetTail();
@@ -306,19 +300,19 @@ TEST(DocumentIds, NumberedPerDocumentFromOne) {
   EXPECT_EQ(f.doc->GetLastID(), 2);
 
   f.doc->DeleteContents();
-  EXPECT_EQ(shapes_testing::addShape(polygonClass(*f.doc))->GetID(), 1);
+  EXPECT_EQ(addRect(newClass(*f.doc))->GetID(), 1);
 }
 
 TEST(DocumentIds, ShapeByIdFollowsChangesAndKeepsTheFirst) {
   Fixture f;
-  CVTXType* type = polygonClass(*f.doc);
-  CVTXType* later = polygonClass(*f.doc);
-  CVTXObject* a = shapes_testing::addShape(type);
-  CVTXObject* b = shapes_testing::addShape(type);
+  CVTXType* type = newClass(*f.doc);
+  CVTXType* later = newClass(*f.doc);
+  CVTXObject* a = addRect(type);
+  CVTXObject* b = addRect(type);
   EXPECT_EQ(f.doc->GetShapeByID(2), b);
   EXPECT_EQ(f.doc->GetShapeByID(99), nullptr);
 
-  CVTXObject* c = shapes_testing::addShape(later);
+  CVTXObject* c = addRect(later);
   EXPECT_EQ(f.doc->GetShapeByID(3), c);
   b->Delete();
   EXPECT_EQ(f.doc->GetShapeByID(2), nullptr);
@@ -412,8 +406,8 @@ TEST(DocumentView, RenderingOptionsPersistAndRedraw) {
 TEST(DocumentLife, EmptyingNotifiesAndLettingGoIsQuiet) {
   Fixture f;
   f.doc->Reset();
-  CVTXType* type = polygonClass(*f.doc);
-  shapes_testing::addShape(type);
+  CVTXType* type = newClass(*f.doc);
+  addRect(type);
   f.doc->SetName("map");
   f.doc->SetScale(7);
   f.doc->GetGridInfo().shown = true;
@@ -428,8 +422,8 @@ TEST(DocumentLife, EmptyingNotifiesAndLettingGoIsQuiet) {
   EXPECT_EQ(f.doc->GetGridInfo(), CVTXGridInfo{});
 
   // A document released with layers and shapes frees them without a word to anyone.
-  polygonClass(*f.doc);
-  shapes_testing::addShape(f.doc->GetLayerList().front()->GetDrawOrder().front());
+  newClass(*f.doc);
+  addRect(f.doc->GetLayerList().front()->GetDrawOrder().front());
   f.holder.calls.clear();
   f.doc = nullptr;
   EXPECT_TRUE(f.holder.calls.empty());

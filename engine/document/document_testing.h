@@ -6,6 +6,7 @@
 #include "engine/document/automation_ids.h"
 #include "engine/document/display.h"
 #include "engine/document/document.h"
+#include "engine/shapes/primitives.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -144,6 +145,28 @@ inline DWORD advise(CVTXDocumentCOM& doc, EventSink* sink) {
 }
 
 using Document = platform::com::ComObject<CVTXDocumentCOM>;
+
+// A rectangle class filled with an opaque colour (0xRRGGBB), under `parent` or at the top.
+inline CVTXType* rectClass(CVTXLayer* layer, std::uint32_t rgb = 0x0000FF, CVTXType* parent = nullptr) {
+  CVTXType* type = layer->CreateType(ciRectangle, -1, parent, -1);
+  CVTXDrawParameters vp = type->GetViewParams();
+  // The record keeps colours with red in the low byte.
+  vp.SetObjectColor(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
+  vp.SetObjectAlpha(0xFF);
+  vp.SetNullBrush(false);
+  vp.SetNullPen(true);
+  type->SetViewParams(vp);
+  return type;
+}
+
+// A rectangle made by its class and put at the end of its list.
+inline CVTXRectangle* addRect(CVTXType* type, const CDRect& r = {0, 0, 0.01, 0.01}) {
+  auto* shape = dynamic_cast<CVTXRectangle*>(type->CreateShape());
+  if (!shape) return nullptr;
+  shape->SetRect(r);
+  shape->AttachToType(-1);
+  return shape;
+}
 
 // A document at 96 dpi with a recording host, a 1000 × 600 window and one connected sink; still in
 // transition until the test calls Reset.

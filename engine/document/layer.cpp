@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <mutex>
 
 using platform::gfx::Brush;
 using platform::gfx::Canvas;
@@ -61,6 +62,13 @@ CanvasPath circlePath(QPointF topLeft, double size) {
 
 
 }  // namespace
+
+void VTXGlobalNS::RegisterLayerClass() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    platform::sys::ArchiveClassRegistry::engine().setFactory("CVTXLayer", [] { return std::make_unique<CVTXLayer>(); });
+  });
+}
 
 CVTXLayer::CVTXLayer() {
   VTXGlobalNS::RegisterEngineTypes();

@@ -166,3 +166,9 @@ class CVTXLayer final : public platform::sys::ArchiveObject, public LayerLink {
   std::map<std::int32_t, CConn> connections_;
   std::array<double, 4> reserved_{};
 };
+
+namespace VTXGlobalNS {
+// Attaches the layer's factory to ArchiveClassRegistry::engine(), so that document files can hold
+// layer records. Runs once; every document calls it.
+void RegisterLayerClass();
+}  // namespace VTXGlobalNS
