@@ -17,4 +17,5 @@ qelvar_test(NAME engine_document_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/document_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layer_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document_draw_test.cpp
+  ${PROJECT_SOURCE_DIR}/platform/gfx/lsan_suppressions_for_tests.cpp
   LIBS ${ROOM})
