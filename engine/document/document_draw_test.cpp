@@ -183,6 +183,22 @@ TEST_F(DrawTest, PickingWalksFromTheTop) {
   EXPECT_EQ(f.doc->FindObject(p), inB);
 }
 
+TEST_F(DrawTest, PickingFollowsShapesThatMoveComeAndGo) {
+  CVTXLayer* layer = f.doc->CreateLayer(-1);
+  CVTXType* type = rectClass(layer);
+  CVTXObject* shape = addRect(type, {0, 0, 0.5, 0.5});
+  EXPECT_EQ(f.doc->FindObject(CDPoint{0.25, 0.25}), shape);
+  shape->Move({1, 1});
+  EXPECT_EQ(f.doc->FindObject(CDPoint{0.25, 0.25}), nullptr);
+  EXPECT_EQ(f.doc->FindObject(CDPoint{1.25, 1.25}), shape);
+  CVTXObject* before = addRect(type, {1, 1, 2, 2});
+  before->DetachFromType();
+  before->AttachToType(0);
+  EXPECT_EQ(f.doc->FindObject(CDPoint{1.25, 1.25}), before);
+  before->Delete();
+  EXPECT_EQ(f.doc->FindObject(CDPoint{1.25, 1.25}), shape);
+}
+
 TEST_F(DrawTest, RectanglesHoldOnlyWhatLiesStrictlyInside) {
   CVTXLayer* layer = f.doc->CreateLayer(-1);
   CVTXType* type = rectClass(layer);

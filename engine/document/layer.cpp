@@ -3,6 +3,7 @@
 #include "engine/document/document.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -23,6 +24,10 @@ constexpr platform::gfx::Argb kConnectionColor = 0xFFFF0000;
 constexpr platform::gfx::Argb kConnectionEndFill = 0xFFFFFFFF;
 constexpr double kConnectionEndSize = 9;
 constexpr int kConnectionEndReach = 4;
+
+// Relative widening of the area pre-test, so that rounding never leaves out a shape whose own test
+// would take the point.
+constexpr double kAreaSlack = 1e-9;
 
 const char* archiveNameOf(KvtClassEnum id) {
   switch (id) {
@@ -169,6 +174,7 @@ bool CVTXLayer::detachFromParent(CVTXType* type) {
 }
 
 void CVTXLayer::rebuildDrawOrder() {
+  areaIndex_.clear();
   drawOrder_.clear();
   root_.MapToList(drawOrder_, false);
   if (doc_) doc_->InvalidateShapeIndex();
@@ -399,11 +405,47 @@ void CVTXLayer::drawConnections(Canvas& canvas, const QPointF& origin) {
   }
 }
 
+const CVTXLayer::AreaIndex& CVTXLayer::areaIndexOf(const CVTXType* type) const {
+  AreaIndex& index = areaIndex_[type];
+  const auto& shapes = type->GetShapes();
+  if (index.listGeneration == shapes.generation() && index.areaGeneration == CVTXObject::AreaGeneration() &&
+      index.shapes.size() == shapes.GetCount()) {
+    return index;
+  }
+  index.listGeneration = shapes.generation();
+  index.areaGeneration = CVTXObject::AreaGeneration();
+  index.areas.clear();
+  index.shapes.clear();
+  index.areas.reserve(shapes.GetCount());
+  index.shapes.reserve(shapes.GetCount());
+  for (CVTXObject* shape : shapes) {
+    index.areas.push_back(shape->GetArea());
+    index.shapes.push_back(shape);
+  }
+  return index;
+}
+
 CVTXObject* CVTXLayer::FindToSelect(const CDPoint& p) const {
   if (!visible_ || !clickable_) return nullptr;
+  // Every shape's own test begins with its area grown by the hit tolerance; the same test over the
+  // indexed areas, a hair wider, leaves only the shapes worth asking.
+  double ex = 0;
+  double ey = 0;
+  if (doc_) {
+    const CSizeI miss = doc_->GetMaxMiss();
+    const ViewTransform& view = doc_->GetViewTransform();
+    ex = miss.cx / view.pxPerMetreX * view.scale;
+    ey = miss.cy / view.pxPerMetreY * view.scale;
+  }
+  ex += std::abs(ex) * kAreaSlack + kAreaSlack;
+  ey += std::abs(ey) * kAreaSlack + kAreaSlack;
   for (CVTXType* type : drawOrder_) {
     if (!type->CheckSelect(smPickPoint)) continue;
-    for (CVTXObject* shape : type->GetShapes()) {
+    const AreaIndex& index = areaIndexOf(type);
+    for (std::size_t i = 0; i < index.shapes.size(); ++i) {
+      const CDRect& a = index.areas[i];
+      if (!(a.left - ex <= p.x && p.x < a.right + ex && a.top - ey <= p.y && p.y < a.bottom + ey)) continue;
+      CVTXObject* shape = index.shapes[i];
       bool blocked = false;
       for (const CVTXObject* g = shape->GetGroupPtr(); g && !blocked; g = g->GetGroupPtr()) {
         blocked = !g->GetType() || !g->GetType()->GetSelFlag();
