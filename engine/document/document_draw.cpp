@@ -1,6 +1,7 @@
 // Drawing, finding, fitting and rotating over the whole document.
 
 #include "engine/document/document.h"
+#include "engine/shapes/text_measure.h"
 
 #include <QPainter>
 
@@ -46,6 +47,15 @@ CVTXObject* walkShapes(const std::vector<CVTXLayer*>& layers, Visit visit) {
   return nullptr;
 }
 
+// Texts are measured again each time they are written; the engine's cache of extents answers
+// those measurements as the toolkit would, without shaping the same text at every paint.
+class CachedTextMeasurer final : public platform::gfx::TextMeasurer {
+ public:
+  platform::gfx::TextExtent measure(const platform::gfx::Font& font, std::string_view text) override {
+    return TextMeasureCache::engine().Measure(font, text);
+  }
+};
+
 CVTXObject* outermost(CVTXObject* shape) {
   CVTXObject* group = shape->GetRootGroupPtr();
   return group ? group : shape;
@@ -90,7 +100,8 @@ void CVTXDocumentCOM::Draw(Canvas& canvas, const CDRect& rect, CPoint offset, co
 
 void CVTXDocumentCOM::Draw(QPaintDevice& device, const CDRect& rect, CPoint offset, const CanvasPath* clip) {
   QPainter painter(&device);
-  platform::gfx::PainterCanvas canvas(painter);
+  CachedTextMeasurer measurer;
+  platform::gfx::PainterCanvas canvas(painter, &measurer);
   Draw(canvas, rect, offset, clip);
 }
 
