@@ -56,6 +56,31 @@ class CachedTextMeasurer final : public platform::gfx::TextMeasurer {
   }
 };
 
+// Pictures scaled smoothly when the document asks for high-quality pictures: every other call goes
+// straight through to the canvas underneath.
+class PictureQualityCanvas final : public Canvas {
+ public:
+  explicit PictureQualityCanvas(Canvas& inner) : inner_(inner) {}
+  void save() override { inner_.save(); }
+  void restore() override { inner_.restore(); }
+  void setAntialiasing(bool on) override { inner_.setAntialiasing(on); }
+  void setBrushOrigin(QPointF origin) override { inner_.setBrushOrigin(origin); }
+  void setClipRect(const QRectF& rect) override { inner_.setClipRect(rect); }
+  void setClipPath(const CanvasPath& path) override { inner_.setClipPath(path); }
+  void resetClip() override { inner_.resetClip(); }
+  void strokePath(const CanvasPath& path, const Pen& pen) override { inner_.strokePath(path, pen); }
+  void fillPath(const CanvasPath& path, const Brush& brush) override { inner_.fillPath(path, brush); }
+  void drawImage(const QImage& image, const QRectF& source, const std::array<QPointF, 3>& dest,
+                 platform::gfx::ImageQuality) override {
+    inner_.drawImage(image, source, dest, platform::gfx::ImageQuality::High);
+  }
+  void drawText(const platform::gfx::TextRun& run) override { inner_.drawText(run); }
+  platform::gfx::TextMeasurer& measurer() override { return inner_.measurer(); }
+
+ private:
+  Canvas& inner_;
+};
+
 CVTXObject* outermost(CVTXObject* shape) {
   CVTXObject* group = shape->GetRootGroupPtr();
   return group ? group : shape;
@@ -66,8 +91,10 @@ CVTXObject* outermost(CVTXObject* shape) {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-void CVTXDocumentCOM::Draw(Canvas& canvas, const CDRect& rect, CPoint offset, const CanvasPath* clip) {
+void CVTXDocumentCOM::Draw(Canvas& target, const CDRect& rect, CPoint offset, const CanvasPath* clip) {
   if (drawLocked_) return;
+  PictureQualityCanvas smooth(target);
+  Canvas& canvas = highQualityPictures_ ? static_cast<Canvas&>(smooth) : target;
   const QPointF origin(offset.x, offset.y);
   canvas.save();
   canvas.setBrushOrigin(-origin);

@@ -6,6 +6,9 @@
 
 #include <QImage>
 
+#include <filesystem>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 using namespace document_testing;
@@ -131,6 +134,26 @@ TEST_F(DrawTest, TheConnectionOverlayLeavesSmoothingAsItFoundIt) {
   for (const auto* call : aa) EXPECT_FALSE(call->flag);
   const auto saves = canvas.of(platform::gfx::CanvasCall::Kind::Save).size();
   EXPECT_EQ(saves, canvas.of(platform::gfx::CanvasCall::Kind::Restore).size());
+}
+
+TEST_F(DrawTest, HighQualityPicturesAreScaledSmoothly) {
+  const std::string file = (std::filesystem::temp_directory_path() /
+                            ("document_draw_" + std::to_string(::getpid()) + ".png")).string();
+  QImage picture(4, 4, QImage::Format_ARGB32);
+  picture.fill(Qt::green);
+  ASSERT_TRUE(picture.save(QString::fromStdString(file)));
+  auto* shape = addRect(rectClass(f.doc->CreateLayer(-1)), {0, 0, 1, 1});
+  shape->SetFileName(file);
+  for (bool high : {false, true}) {
+    f.doc->SetHighQualityPictures(high);
+    platform::gfx::RecordingCanvas canvas;
+    f.doc->Draw(canvas, f.doc->GetArea(), {});
+    const auto images = canvas.of(platform::gfx::CanvasCall::Kind::Image);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0]->quality, high ? platform::gfx::ImageQuality::High : platform::gfx::ImageQuality::Default);
+  }
+  f.doc->SetHighQualityPictures(false);
+  std::filesystem::remove(file);
 }
 
 TEST_F(DrawTest, RotatingKeepsTheLock) {
