@@ -24,8 +24,6 @@
 #include "platform/com/variant.h"
 #include "platform/gfx/canvas.h"
 
-#include <QImage>
-
 #include <cstdint>
 #include <optional>
 #include <span>

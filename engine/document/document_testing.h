@@ -30,8 +30,16 @@ inline void useFixedDisplay(double dpi = 96) {
 
 // Settings the document writes go to a file of this process, not the user's.
 inline void useProcessSettings() {
-  static const std::string file =
-      (std::filesystem::temp_directory_path() / ("document_test_" + std::to_string(::getpid()) + ".ini")).string();
+  static const std::string file = [] {
+    std::string f =
+        (std::filesystem::temp_directory_path() / ("document_test_" + std::to_string(::getpid()) + ".ini")).string();
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove(file, ignored);
+      std::filesystem::remove(file + ".lock", ignored);
+    });
+    return f;
+  }();
   ::setenv("QELVAR_SETTINGS_FILE", file.c_str(), 1);
 }
 
