@@ -2,6 +2,10 @@
 
 #include "main/cards/card_page_startup.h"
 #include "main/cards/card_store_startup.h"
+#include "main/map/builtinmapdata.h"
+#include "main/map/card_tables.h"
+#include "main/map/mapdatadriver.h"
+#include "main/shell/log.h"
 #include "main/shell/startup.h"
 #include "main/shell/startup_qt.h"
 #include "platform/sys/clock.h"
@@ -53,6 +57,22 @@ int main(int argc, char** argv) {
     request.icon = platform::sys::MsgIcon::Exclamation;
     platform::sys::messageBox(request);
   });
+  // The map object table and the photo catalogue live for the whole run. The main window's load
+  // runs the city's map records into them; the card reader takes streets and houses from there.
+  static torvel_data::MapObjectTable mapObjects;
+  static torvel_data::PhotoCatalogue photoCatalogue;
+  static const torvel_data::CardMapLookup mapLookup(mapObjects);
+  static torvel_data::CardPhotoCatalogue photoSlots(photoCatalogue);
+  cards.map = &mapLookup;
+  cards.photos = &photoSlots;
+  ui.MainWindowLoadHandler = [](Form1&) {
+    torvel_data::TableOnlyBuilder builder;
+    try {
+      torvel_data::MapDataDriver(torvel_data::fullMapData(), mapObjects, builder, photoCatalogue);
+    } catch (const std::exception& e) {
+      torvel_main::LogEvent(std::string("Map    Data    Error    ") + e.what(), false);
+    }
+  };
   torvel_main::StartupHooks hooks;
   hooks.cardStore = &cards;
   torvel_main::StartupContext context{program, arguments, platform::sys::systemClock(), exit, ui, hooks};

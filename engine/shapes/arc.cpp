@@ -15,9 +15,10 @@ namespace {
 // Gaps wider than this many turns are closed with one multiplication instead of stepping.
 constexpr double kStepLimit = 64 * VTXGlobalNS::kTwoPi;
 
-// Raised by whole turns until it is no longer below `floor`.
+// Raised by whole turns until it is no longer below `floor`. Far below, the remainder is taken at
+// once: adding 2π to a huge value would not change it at all.
 double raisedTo(double x, double floor) {
-  if (floor - x > kStepLimit) x += std::floor((floor - x) / VTXGlobalNS::kTwoPi) * VTXGlobalNS::kTwoPi;
+  if (floor - x > kStepLimit) x = floor + std::fmod(x - floor, VTXGlobalNS::kTwoPi);
   while (x < floor) x += VTXGlobalNS::kTwoPi;
   return x;
 }

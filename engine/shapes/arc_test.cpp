@@ -48,6 +48,8 @@ TEST_F(Arcs, ParametersRunCounterClockwiseAndWrap) {
       {0.5, 0, VTXGlobalNS::kTwoPi, true},
       {-kPi / 2, 0, VTXGlobalNS::kTwoPi, true},
       {0.5, -1e300, 1, false},           // far-off values end without stepping forever
+      {-1e300, 0, 1e300, true},
+      {-1e17, 0, 1, false},
       {0.5, std::nan(""), 1, false},
   };
   for (const Case& c : cases) {

@@ -226,6 +226,45 @@ TEST_F(Lines, StrokesWithCapsDashesAndSelection) {
   EXPECT_TRUE(canvas.of(CanvasCall::Kind::Fill).empty()) << "lines are never filled";
 }
 
+TEST_F(Lines, PlacementsClassesAndCopies) {
+  CVTXLine* line = lineWith(0, {{1, 0}, {3, 0}});
+  TRANSINFO t;
+  t.dx = 10;
+  t.dy = 20;
+  t.scale = 2;
+  t.angle = kPi / 2;
+  line->Transform(t, {});
+  expectPoints(line->GetPoints(), {{10, 18}, {10, 14}});
+  EXPECT_DOUBLE_EQ(line->GetAngle(), kPi / 2);
+  EXPECT_EQ(line->GetArea(), (CDRect{9.9, 13.9, 10.1, 18.1}));
+  line->Move({1, 1});
+  EXPECT_EQ(line->GetArea(), (CDRect{10.9, 14.9, 11.1, 19.1}));
+
+  // Moving to a class of another tension re-forms the points.
+  CVTXLineType* curved = makeClass<CVTXLineType>(0.5);
+  ASSERT_TRUE(line->ChangeType(curved));
+  EXPECT_EQ(line->GetPointCount(), 4);
+  EXPECT_FALSE(line->ChangeType(makeClass<CVTXPolygonType>(0)));
+
+  line->SetTags({3});
+  CloneMap map;
+  std::unique_ptr<CVTXObject> copy(line->Clone(nullptr, &map));
+  auto* copied = dynamic_cast<CVTXLine*>(copy.get());
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(map.at(line), copied);
+  EXPECT_EQ(copied->GetPoints(), line->GetPoints());
+  EXPECT_EQ(copied->GetTags(), line->GetTags());
+  EXPECT_NE(copied->GetID(), line->GetID());
+  copied->SetType(nullptr);
+
+  CVTXPolygon* polygon = make<CVTXPolygon>(makeClass<CVTXPolygonType>(0));
+  polygon->SetContour({{0, 0}, {4, 0}, {0, 4}});
+  std::unique_ptr<CVTXObject> polygonCopy(polygon->Clone(nullptr, nullptr));
+  EXPECT_EQ(polygonCopy->GetClassId(), ciPolygon);
+  EXPECT_EQ(static_cast<CVTXPolygon*>(polygonCopy.get())->GetPoints(), polygon->GetPoints());
+  polygonCopy->SetType(nullptr);
+}
+
 TEST_F(Lines, PathModeOnlyAddsToTheComposition) {
   CVTXLine* line = lineWith(0, {{0, 0}, {10, 0}, {10, 10}});
   platform::gfx::CanvasPath path;
@@ -314,6 +353,7 @@ TEST_F(Lines, BadRecordsFailOrLoadIncomplete) {
   bad->AttachToType(-1);
   bad->RecalcArea();
   EXPECT_TRUE(std::isnan(bad->GetPoints()[1].x));
+  EXPECT_EQ(bad->GetArea(), (CDRect{-0.1, -0.1, 0.1, 0.1})) << "the area holds the points that are numbers";
   EXPECT_FALSE(bad->HitTest({0, 0}));
   RecordingCanvas drawn;
   bad->DrawPlus(drawn, {}, nullptr, {}, nullptr, false);

@@ -18,3 +18,5 @@ qelvar_test(NAME primitives_test LABEL gui SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/primitives_pixels_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/primitives_records_test.cpp
   LIBS ${ROOM})
+
+qelvar_fuzz(NAME primitives_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/primitives_fuzz.cpp LIBS ${ROOM} SECONDS 20)

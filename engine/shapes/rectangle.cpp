@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 using platform::gfx::CanvasPath;
 using platform::sys::Archive;
@@ -122,7 +123,10 @@ std::string CVTXRectangle::baseFolder() const {
 void CVTXRectangle::loadResolved(const std::string& resolved) {
   const std::string path = VTXGlobalNS::ResolveAgainst(resolved, baseFolder());
   VTXGlobalNS::PictureError error = VTXGlobalNS::PictureError::None;
-  picture_ = VTXGlobalNS::LoadPicture(path, &error);
+  picture_ = QImage();
+  // A record may name a device or a pipe, which a reader could wait on for ever.
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec)) picture_ = VTXGlobalNS::LoadPicture(path, &error);
   if (!picture_.isNull()) return;
   LogError(error == VTXGlobalNS::PictureError::TooLarge ? VTXGlobalNS::IDS_IMAGE_TOO_LARGE : VTXGlobalNS::IDS_READ_ERROR,
            path);

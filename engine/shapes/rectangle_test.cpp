@@ -1,6 +1,8 @@
 #include "engine/shapes/rectangle.h"
 
+#include "engine/document/utilities.h"
 #include "engine/shapes/primitives_testing.h"
+#include "platform/settings/store.h"
 
 #include <QImage>
 
@@ -124,7 +126,19 @@ TEST_F(Rectangles, PictureFailuresAreLoggedAndDrawPlain) {
       {(PrimitivesEnvironment::dir / "missing.png").string(),
        "Error reading data from file " + (PrimitivesEnvironment::dir / "missing.png").string() + "."},
       {notAnImage, "Error reading data from file " + notAnImage + "."},
+      {(PrimitivesEnvironment::dir / "large.png").string(),
+       "Picture " + (PrimitivesEnvironment::dir / "large.png").string() + " is larger than the picture memory limit."},
   };
+  // A picture larger than the memory limit allows.
+  const std::string large = picture("large.png");
+  {
+    QImage big(1100, 1100, QImage::Format_RGB32);
+    big.fill(Qt::gray);
+    ASSERT_TRUE(big.save(QString::fromStdString(large)));
+  }
+  platform::settings::RegKey settings(platform::settings::Store::user(), platform::settings::Hive::CurrentUser,
+                                      VTXGlobalNS::kSettingsKey);
+  ASSERT_EQ(settings.writeNumber("PictureMemoryLimit", 1), platform::settings::Status::Ok);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     engineLog().Clear();
@@ -137,6 +151,7 @@ TEST_F(Rectangles, PictureFailuresAreLoggedAndDrawPlain) {
     EXPECT_TRUE(canvas.of(CanvasCall::Kind::Image).empty());
     EXPECT_EQ(canvas.of(CanvasCall::Kind::Fill).size(), 1u);
   }
+  settings.removeValue("PictureMemoryLimit");
 
   // Read from a file, an unknown alias is logged once.
   CVTXRectangle* stored = rectangle({0, 0, 10, 10});

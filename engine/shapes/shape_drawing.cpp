@@ -24,9 +24,12 @@ bool AllFinite(std::span<const CDPoint> points) {
 }
 
 CDRect BoundsOf(std::span<const CDPoint> points) {
-  if (points.empty()) return {};
-  CDRect r{points[0].x, points[0].y, points[0].x, points[0].y};
-  for (const CDPoint& p : points.subspan(1)) {
+  const auto finite = [](const CDPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); };
+  const auto first = std::find_if(points.begin(), points.end(), finite);
+  if (first == points.end()) return {};
+  CDRect r{first->x, first->y, first->x, first->y};
+  for (const CDPoint& p : points) {
+    if (!finite(p)) continue;
     r.left = std::min(r.left, p.x);
     r.top = std::min(r.top, p.y);
     r.right = std::max(r.right, p.x);

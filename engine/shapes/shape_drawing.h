@@ -21,7 +21,7 @@ namespace shape_drawing {
 const ViewTransform& ViewOf(const CVTXObject& shape);
 
 bool AllFinite(std::span<const CDPoint> points);
-// The smallest rectangle holding the points; (0, 0, 0, 0) for none.
+// The smallest rectangle holding the finite points; (0, 0, 0, 0) for none.
 CDRect BoundsOf(std::span<const CDPoint> points);
 CDRect Grown(const CDRect& r, double by);
 CDRect Moved(const CDRect& r, const CDSize& d);

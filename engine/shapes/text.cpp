@@ -72,8 +72,10 @@ CVTXText::MeasuringFont CVTXText::MakeMeasuringFont(bool normalise) const {
   // Extents are those of the unturned text, so the font is measured without escapement.
   m.font = VTXGlobalNS::CreateShapeFont(vp, nullptr, view, 0);
   const double size = vp.GetFontSize();
-  auto pixels = [&](double f) { return ViewTransform::Round(f * size * view.pxPerMetreY / view.scale); };
-  if (normalise && size > 0) {
+  // A view without a usable scale gives the platform's default size rather than a runaway height.
+  const bool usable = view.scale > 0 && std::isfinite(view.scale) && std::isfinite(size);
+  auto pixels = [&](double f) { return usable ? ViewTransform::Round(f * size * view.pxPerMetreY / view.scale) : 0; };
+  if (normalise && usable && size > 0) {
     if (pixels(1) > kMaxMeasurePixels) {
       for (int i = 0; i < kMaxFactorSteps && pixels(m.factor) > kMaxMeasurePixels; ++i) m.factor /= 2;
     } else if (view.DocToDCY(size) < kMinMeasurePixels) {

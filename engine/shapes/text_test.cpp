@@ -200,6 +200,21 @@ TEST_F(Texts, SeenScalesAreNotMeasuredAgain) {
   EXPECT_EQ(t->GetCorners(), atOne);
 }
 
+TEST_F(Texts, PlacementsScaleTheFont) {
+  CVTXTextType* type = textClass(4, 6);
+  CVTXText* t = text(type, "AB", {1, 1});
+  TRANSINFO placement;
+  placement.scale = 2;
+  placement.dx = 5;
+  t->Transform(placement, {});
+  ASSERT_NE(t->GetPrivateVP(), nullptr);
+  EXPECT_EQ(t->GetPrivateVP()->GetFontSize(), 8);
+  EXPECT_EQ(t->GetPrivateVP()->GetLeading(), 12);
+  EXPECT_EQ(t->GetOrigin(), (CDPoint{7, 2}));
+  EXPECT_DOUBLE_EQ(width(*t), 8);
+  EXPECT_EQ(type->GetViewParams().GetFontSize(), 4) << "the class keeps its style";
+}
+
 TEST_F(Texts, RecordsKeepTheTextAsWritten) {
   CVTXTextType* type = textClass(4);
   CVTXText* t = text(type, "Sadovaya\r\n5", {3, 4});

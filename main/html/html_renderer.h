@@ -54,6 +54,8 @@ class HtmlRenderer {
   void layout(platform::gfx::Surface& surface, int width);
 
   const HtmlDocument& document() const { return document_; }
+  // The page colour of the loaded document for the next layout (a host's new back colour).
+  void setPageBackColor(platform::gfx::Color color) { document_.PageBackColor = color; }
   const LayoutExtent& extent() const { return extent_; }
   std::vector<LinkBox> linkBoxes() const;
 

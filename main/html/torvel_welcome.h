@@ -1,0 +1,56 @@
+#pragma once
+// The welcome and help browser: local pages of the program's html folder in one HTML control, a
+// history of the pages opened so that the back tab can return, and the pages' link words turned
+// into actions of the program (rubric searches, the settings pane, the update program, the request
+// form, further pages).
+
+#include "main/html/shell_services.h"
+#include "main/html/torvel_html.h"
+#include "main/html/welcome_host.h"
+
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+namespace html {
+
+class torvel_welcome : public QWidget {
+ public:
+  // The page's distance from the browser's left and right, and from its top and bottom.
+  static constexpr int kPageLeft = 23;
+  static constexpr int kPageTop = 20;
+  // The placeholder pages may carry and the text that replaces it.
+  static constexpr const char* kHeightPlaceholder = "%tr_height%";
+  static constexpr const char* kHeightValue = "100";
+
+  torvel_welcome(ShellServices& shell, WelcomeHost& host, QWidget* parent = nullptr);
+
+  // Opens a local page; a page that cannot be read leaves the page and the history as they were
+  // and is logged. False then.
+  bool OpenHTMLFromFile(const std::string& sPathToHTML);
+  // The same for a page named by a link: only pages under the program's html folder or the start
+  // page's folder open; any other is logged and ignored.
+  bool OpenHTMLFromLink(const std::string& sPathToHTML);
+  // Back one page; nothing with fewer than two entries.
+  void OpenPrev();
+
+  const std::vector<std::string>& PageHistory() const { return history_; }
+  torvel_html& HTML() { return *html_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void onHyperlink(const std::string& href, const std::string& path);
+  void rubricSearch(const std::string& number);
+  std::shared_ptr<const platform::gfx::Picture> loadImage(const std::string& source, const std::string& path);
+
+  ShellServices& shell_;
+  WelcomeHost& host_;
+  torvel_html* html_;
+  std::vector<std::string> history_;
+  bool goingBack_ = false;
+};
+
+}  // namespace html

@@ -1,0 +1,18 @@
+# The HTML view's windows: the control around the renderer, the framed panel, the drag scroll
+# container and the welcome browser, with the control's own resources.
+target_sources(${ROOM} PRIVATE
+  torvel_html.cpp method_call.cpp local_files.cpp frame_pieces.cpp torvel_shtml.cpp drag_scroll.cpp
+  torvel_shtml_sc.cpp torvel_welcome.cpp program_shell_services.cpp resources/html_resources.qrc)
+target_link_libraries(${ROOM} PUBLIC platform_ui main_shell_core main_shell_startup Qt6::Widgets)
+
+set(html_widget_test_support ${CMAKE_CURRENT_SOURCE_DIR}/testdata/widget_test_resources.qrc
+    ${PROJECT_SOURCE_DIR}/platform/gfx/lsan_suppressions_for_tests.cpp)
+qelvar_test(NAME html_control_test SOURCES html_control_test.cpp ${html_widget_test_support} LIBS main_html LABEL gui)
+qelvar_test(NAME html_hosts_test SOURCES html_hosts_test.cpp ${html_widget_test_support} LIBS main_html LABEL gui)
+qelvar_test(NAME html_screens_test SOURCES html_screens_test.cpp ${html_widget_test_support} LIBS main_html main_cards
+            LABEL gui)
+foreach(test html_hosts_test html_screens_test)
+  if(TARGET ${test})
+    target_compile_definitions(${test} PRIVATE QELVAR_TESTDATA="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
+  endif()
+endforeach()
