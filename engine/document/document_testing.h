@@ -30,16 +30,16 @@ inline void useFixedDisplay(double dpi = 96) {
 
 // Settings the document writes go to a file of this process, not the user's.
 inline void useProcessSettings() {
-  static const std::string file = [] {
-    std::string f =
-        (std::filesystem::temp_directory_path() / ("document_test_" + std::to_string(::getpid()) + ".ini")).string();
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove(file, ignored);
-      std::filesystem::remove(file + ".lock", ignored);
-    });
-    return f;
-  }();
+  static const std::string file =
+      (std::filesystem::temp_directory_path() / ("document_test_" + std::to_string(::getpid()) + ".ini")).string();
+  // Registered once the name exists, so it runs before the name goes away.
+  static const bool removedAtExit = (std::atexit([] {
+                                       std::error_code ignored;
+                                       std::filesystem::remove(file, ignored);
+                                       std::filesystem::remove(file + ".lock", ignored);
+                                     }),
+                                     true);
+  (void)removedAtExit;
   ::setenv("QELVAR_SETTINGS_FILE", file.c_str(), 1);
 }
 
