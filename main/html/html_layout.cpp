@@ -98,6 +98,10 @@ int HtmlLayout::layoutElement(int i) {
   if (e.TagType != kCell) e.AlignCenter = e.AlignCenter || s_.CenterLines;
   if (!e.IsTag) {
     if (s_.Skipping) return i + 1;
+    // A closed table leaves the line height at 0 so that the next block starts right below it;
+    // text that follows with no block tag between would print all its lines on top of each other
+    // and reach below the page's height. It gets the line height of its font instead.
+    if (s_.LineHeight == 0) s_.LineHeight = lineHeightOfFont();
     e.Indent = s_.ContinuationIndent;
     Long leftMargin = s_.LeftMargin;
     Long rightInset = options_.defaultSpacing;

@@ -325,6 +325,24 @@ TEST(HtmlTables, CellBackgroundsAndBorderZero) {
   EXPECT_EQ(page.surface.boxes()[1].right, 99);
 }
 
+// A closed table sets the line height to 0 for the next block; text that follows it directly must
+// still step down line by line, push a later block below it and be covered by the page height.
+TEST(HtmlTables, TextRightAfterATableWrapsOntoSeparateLines) {
+  const std::vector<std::string> tables = {
+      "<table width=30 border=1><tr><td>a</table>",
+      "<table><tr><td><table width=30><tr><td>a</table>",  // closes inside an outer cell
+  };
+  for (const auto& table : tables) {
+    Page page(table + "bbbb cccc dddd<p>end", 40);
+    page.layout();
+    const double top = page.print("bbbb").y;
+    EXPECT_EQ(page.print("cccc").y, top + 13) << table;
+    EXPECT_EQ(page.print("dddd").y, top + 26) << table;
+    EXPECT_EQ(page.print("end").y, top + 39) << table;
+    EXPECT_GE(page.height(), top + 39 + 13) << table;
+  }
+}
+
 TEST(HtmlLayout, BadStructureStillShowsWhatFollows) {
   std::string lists, tables, cells;
   for (int i = 0; i < 20; ++i) lists += "<ul><li>x";

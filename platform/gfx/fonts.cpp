@@ -19,10 +19,12 @@ struct FaceFiles {
 
 // Tahoma comes from Debian's fonts-wine (with Cyrillic, the em dash and the bullet); Arial and Lucida
 // Console are stood in for by metric-compatible or look-alike free faces.
+// fonts-wine's tahomabd.ttf is left out on purpose: it holds the regular outlines with bold advance
+// widths, so Qt would draw "bold" Tahoma as thin, widely spaced letters. With the regular file
+// alone Qt emboldens the outlines itself, and makeFont() widens them to the bold face's setting.
 const std::vector<FaceFiles>& faceTable() {
   static const std::vector<FaceFiles> table = {
-      {"Tahoma", "Tahoma",
-       {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"}},
+      {"Tahoma", "Tahoma", {"/usr/share/wine/fonts/tahoma.ttf"}},
       {"Arial", "Liberation Sans",
        {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
         "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf",
@@ -79,6 +81,12 @@ QString registerFace(const FaceFiles& face, const FontLogSink& log, std::vector<
   return family.isEmpty() ? QString::fromLatin1(face.fallback) : family;
 }
 
+// Bold Tahoma sets its letters and digits 14-17 % wider than the regular weight (the advance widths
+// of fonts-wine's two files); the emboldened regular outlines are spread by as much, so bold text
+// takes the room it takes on the original desktop.
+constexpr double kTahomaBoldSpacingPercent = 116;
+constexpr int kTahomaSlot = 0;  // its row in faceTable()
+
 int faceSlot(std::string_view face) {
   const QString wanted = QString::fromLatin1(face.data(), static_cast<qsizetype>(face.size()));
   const auto& table = faceTable();
@@ -130,6 +138,7 @@ QFont makeFont(std::string_view face, double pointSize, bool bold, bool italic, 
   font.setHintingPreference(QFont::PreferNoHinting);
   font.setStyleStrategy(QFont::PreferAntialias);
   font.setKerning(false);
+  if (bold && slot == kTahomaSlot) font.setLetterSpacing(QFont::PercentageSpacing, kTahomaBoldSpacingPercent);
   return font;
 }
 

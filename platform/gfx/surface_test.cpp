@@ -166,6 +166,41 @@ TEST(Fonts, PackagesArePresentAndFacesMapAsTheProgramExpects) {
   EXPECT_FALSE(isKnownFace("No Such Face 123"));
 }
 
+// Bold Tahoma must look bold: heavier strokes than the regular weight, the bold face's wider
+// setting, and the same height and baseline, so bold words sit level with regular ones on a line.
+TEST_F(QtSurfaceTest, BoldTahomaIsHeavierWiderAndLevelWithRegular) {
+  QtSurface surface(400, 80);
+  surface.clear(kWhite);
+  surface.setFontSize(12);
+  const std::string word = "\xDD\xEB\xE5\xEA\xF2\xF0\xEE\xED\xED\xFB\xE9 Hamburg";  // "Электронный Hamburg"
+  struct Band {
+    double width = 0, height = 0;
+    long ink = 0;  // darkness summed over the band's pixels
+    int bottom = -1;
+  };
+  auto printAt = [&](bool bold, int top) {
+    surface.setBold(bold);
+    surface.setPen(5, top);
+    Band band{surface.textWidth(word), surface.textHeight("X")};
+    surface.print(word);
+    for (int y = top; y < top + 40; ++y) {
+      for (int x = 0; x < surface.width(); ++x) {
+        const int darkness = 255 - qGray(surface.image().pixel(x, y));
+        band.ink += darkness;
+        if (darkness > 64 && x < 5 + band.width / 2) band.bottom = y - top;  // no descenders there
+      }
+    }
+    return band;
+  };
+  const Band regular = printAt(false, 0);
+  const Band bold = printAt(true, 40);
+  EXPECT_GT(static_cast<double>(bold.ink), 1.25 * static_cast<double>(regular.ink));
+  EXPECT_GT(bold.width, 1.10 * regular.width);
+  EXPECT_LT(bold.width, 1.25 * regular.width);
+  EXPECT_DOUBLE_EQ(bold.height, regular.height);
+  EXPECT_NEAR(bold.bottom, regular.bottom, 1);
+}
+
 TEST(FixedSurface, MeasuresByFormulaAndRecordsWhatIsDrawn) {
   FixedSurface surface(100, 50);
   EXPECT_EQ(surface.font().face, "Tahoma");
