@@ -12,6 +12,8 @@
 
 #include <initializer_list>
 #include <span>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/com/comptr.h"
@@ -65,18 +67,20 @@ class ConnectionPoint final : public IConnectionPoint {
 
   // Calls Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, arguments last first, no
   // result, no exception information) on each sink; what the sinks return is ignored. `arguments`
-  // are in declaration order and stay the caller's.
+  // are in declaration order and stay the caller's. Each sink gets a list of its own: one that
+  // writes into its list does not change what the next one gets.
   void fire(DISPID id, std::span<const VARIANT> arguments);
   template <class... Args>
   void fire(DISPID id, const Args&... arguments) {
+    if (connections_.empty()) return;  // nobody listens: not even the list is laid out
     if constexpr (sizeof...(Args) == 0) {
-      fire(id, std::span<const VARIANT>());
+      fireReversed(id, nullptr, 0);
     } else {
-      const VARIANT list[] = {static_cast<const VARIANT&>(arguments)...};
-      fire(id, std::span<const VARIANT>(list));
+      fireInReverse(id, std::index_sequence_for<Args...>(), arguments...);
     }
   }
 
+  // Connections made and not yet broken.
   size_t connectionCount() const { return connections_.size(); }
   REFIID diid() const { return diid_; }
   // Drops every connection (a source that is going away).
@@ -88,10 +92,42 @@ class ConnectionPoint final : public IConnectionPoint {
     ComPtr<IDispatch> sink;  // the sink's DIID pointer, called as IDispatch
   };
 
+  // Lays the arguments out last first, as Invoke takes them, straight from the caller's variants.
+  template <size_t... I, class... Args>
+  void fireInReverse(DISPID id, std::index_sequence<I...>, const Args&... arguments) {
+    constexpr size_t count = sizeof...(Args);
+    const std::tuple<const Args&...> list(arguments...);
+    VARIANT reversed[count] = {static_cast<const VARIANT&>(std::get<count - 1 - I>(list))...};
+    fireReversed(id, reversed, count);
+  }
+  // `reversed` is the firing's own shallow copy of the arguments, last first; the last sink is given
+  // it as it is (nobody reads it afterwards), every other sink a fresh copy.
+  void fireReversed(DISPID id, VARIANT* reversed, size_t count);
+  void releaseRetired();
+
+  // Counts the events on their way through this point; the last one to finish releases the sinks
+  // disconnected meanwhile.
+  class FiringScope {
+   public:
+    explicit FiringScope(ConnectionPoint& point) : point_(point) { ++point_.firing_; }
+    ~FiringScope() {
+      if (--point_.firing_ == 0 && !point_.retired_.empty()) point_.releaseRetired();
+    }
+    FiringScope(const FiringScope&) = delete;
+    FiringScope& operator=(const FiringScope&) = delete;
+
+   private:
+    ConnectionPoint& point_;
+  };
+
   IConnectionPointContainer* container_;  // not counted: it owns this point
   IID diid_;
   DWORD nextCookie_ = 1;
   std::vector<Connection> connections_;
+  // An event on its way holds its snapshot of the sinks uncounted; a sink disconnected meanwhile
+  // keeps this point's count here until the last such event is over.
+  unsigned firing_ = 0;
+  std::vector<ComPtr<IDispatch>> retired_;
 };
 
 // FindConnectionPoint of a container holding `points`.
