@@ -1,7 +1,6 @@
 #include "platform/com/connection.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace platform::com {
 
@@ -80,57 +79,88 @@ namespace {
 constexpr size_t kInlineSinks = 8;
 constexpr size_t kInlineArguments = 8;
 
-template <class T, size_t N>
-class Scratch {
+// The source counted for the whole event. Never null: it owns the point.
+class SourceHold {
  public:
-  explicit Scratch(size_t size) {
-    if (size > N) {
-      heap_ = std::make_unique_for_overwrite<T[]>(size);
-      data_ = heap_.get();
-    }
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  T* data() { return data_; }
-  T& operator[](size_t i) { return data_[i]; }
+  explicit SourceHold(IUnknown* source) : source_(source) { source_->AddRef(); }
+  ~SourceHold() { source_->Release(); }
+  SourceHold(const SourceHold&) = delete;
+  SourceHold& operator=(const SourceHold&) = delete;
 
  private:
-  T inline_[N];
-  std::unique_ptr<T[]> heap_;
-  T* data_ = inline_;
+  IUnknown* source_;
 };
+
+// Copies an argument list. Short lists are written out one variant at a time: as a loop, the
+// compiler turns the copy into a string-move instruction, whose start-up costs more than the whole
+// list.
+void copyArguments(VARIANT* to, const VARIANT* from, size_t count) {
+  static_assert(kInlineArguments == 8, "one case per list length");
+  switch (count) {
+    case 8: to[7] = from[7]; [[fallthrough]];
+    case 7: to[6] = from[6]; [[fallthrough]];
+    case 6: to[5] = from[5]; [[fallthrough]];
+    case 5: to[4] = from[4]; [[fallthrough]];
+    case 4: to[3] = from[3]; [[fallthrough]];
+    case 3: to[2] = from[2]; [[fallthrough]];
+    case 2: to[1] = from[1]; [[fallthrough]];
+    case 1: to[0] = from[0]; [[fallthrough]];
+    case 0: return;
+    default: std::copy_n(from, count, to);
+  }
+}
 
 }  // namespace
 
 void ConnectionPoint::fire(DISPID id, std::span<const VARIANT> arguments) {
   if (connections_.empty()) return;
   const size_t count = arguments.size();
-  Scratch<VARIANT, kInlineArguments> reversed(count);
-  for (size_t i = 0; i < count; ++i) reversed[i] = arguments[count - 1 - i];
-  fireReversed(id, reversed.data(), count);
+  if (count > kInlineArguments) {
+    std::vector<VARIANT> reversed(arguments.rbegin(), arguments.rend());
+    fireReversed(id, reversed.data(), count);
+    return;
+  }
+  VARIANT reversed[kInlineArguments];
+  std::reverse_copy(arguments.begin(), arguments.end(), reversed);
+  fireReversed(id, reversed, count);
 }
 
 void ConnectionPoint::fireReversed(DISPID id, VARIANT* reversed, size_t count) {
-  if (connections_.empty()) return;
+  const size_t sinkCount = connections_.size();
+  if (sinkCount == 0) return;
+  if (sinkCount > kInlineSinks || count > kInlineArguments) {
+    fireToMany(id, reversed, count);
+    return;
+  }
+  IDispatch* sinks[kInlineSinks];
+  VARIANT copy[kInlineArguments];
+  invokeEach(id, reversed, count, sinks, copy);
+}
+
+void ConnectionPoint::fireToMany(DISPID id, VARIANT* reversed, size_t count) {
+  std::vector<IDispatch*> sinks(connections_.size());
+  std::vector<VARIANT> copy(count);
+  invokeEach(id, reversed, count, sinks.data(), copy.data());
+}
+
+inline void ConnectionPoint::invokeEach(DISPID id, VARIANT* reversed, size_t count, IDispatch** sinks, VARIANT* copy) {
   // Declared first, released last: the source (and this point inside it) outlives the event even
   // when a sink drops the client's last reference.
-  const ComPtr<IConnectionPointContainer> source(container_);
+  const SourceHold source(container_);
   // While it lives, no sink of the snapshot is released: one disconnected meanwhile is retired.
   const FiringScope firing(*this);
 
   const size_t sinkCount = connections_.size();
-  Scratch<IDispatch*, kInlineSinks> sinks(sinkCount);
   for (size_t i = 0; i < sinkCount; ++i) sinks[i] = connections_[i].sink.get();
 
-  Scratch<VARIANT, kInlineArguments> copy(sinkCount > 1 ? count : 0);
+  VARIANT* const list = count > 0 ? reversed : nullptr;
   const UINT argumentCount = static_cast<UINT>(count);
   for (size_t s = 0; s < sinkCount; ++s) {
-    VARIANT* list = count > 0 ? reversed : nullptr;
-    if (s + 1 < sinkCount && count > 0) {
-      std::copy_n(reversed, count, copy.data());
-      list = copy.data();
-    }
     DISPPARAMS params{list, nullptr, argumentCount, 0};
+    if (s + 1 < sinkCount && count > 0) {
+      copyArguments(copy, reversed, count);
+      params.rgvarg = copy;
+    }
     sinks[s]->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
   }
 }

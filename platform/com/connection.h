@@ -103,6 +103,10 @@ class ConnectionPoint final : public IConnectionPoint {
   // `reversed` is the firing's own shallow copy of the arguments, last first; the last sink is given
   // it as it is (nobody reads it afterwards), every other sink a fresh copy.
   void fireReversed(DISPID id, VARIANT* reversed, size_t count);
+  // More sinks or arguments than the stack holds.
+  [[gnu::noinline]] void fireToMany(DISPID id, VARIANT* reversed, size_t count);
+  // Calls each sink of the snapshot taken into `sinks`; `copy` has room for `count` arguments.
+  void invokeEach(DISPID id, VARIANT* reversed, size_t count, IDispatch** sinks, VARIANT* copy);
   void releaseRetired();
 
   // Counts the events on their way through this point; the last one to finish releases the sinks
