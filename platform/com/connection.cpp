@@ -4,6 +4,19 @@
 
 namespace platform::com {
 
+ConnectionPoint::ConnectionPoint(IConnectionPointContainer* container, REFIID diid)
+    : container_(container), diid_(diid), list_(new ConnectionList) {}
+
+ConnectionPoint::~ConnectionPoint() { release(list_); }
+
+ConnectionPoint::ConnectionList* ConnectionPoint::writableList() {
+  if (list_->holders == 1) return list_;
+  auto* own = new ConnectionList{1, list_->connections};  // each sink counted once more
+  release(list_);  // the events on their way keep it
+  list_ = own;
+  return list_;
+}
+
 HRESULT ConnectionPoint::QueryInterface(REFIID riid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
@@ -32,24 +45,21 @@ HRESULT ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
   if (!sink) return E_POINTER;
   ComPtr<IDispatch> events;
   if (FAILED(sink->QueryInterface(diid_, events.putVoid())) || !events) return CONNECT_E_CANNOTCONNECT;
-  connections_.push_back({nextCookie_, std::move(events)});
+  writableList()->connections.push_back({nextCookie_, std::move(events)});
   *cookie = nextCookie_++;
   return S_OK;
 }
 
 HRESULT ConnectionPoint::Unadvise(DWORD cookie) {
-  const auto it = std::find_if(connections_.begin(), connections_.end(),
-                               [cookie](const Connection& c) { return c.cookie == cookie; });
-  if (it == connections_.end()) return CONNECT_E_NOCONNECTION;
-  // An event on its way may still call this sink from its snapshot: kept until the event is over.
-  if (firing_ > 0) {
-    retired_.push_back(std::move(it->sink));
-    connections_.erase(it);
-    return S_OK;
-  }
-  // Released after the list is consistent again: the sink's Release may call back into us.
+  const auto& current = list_->connections;
+  const auto known = std::find_if(current.begin(), current.end(), [cookie](const Connection& c) { return c.cookie == cookie; });
+  if (known == current.end()) return CONNECT_E_NOCONNECTION;
+  std::vector<Connection>& connections = writableList()->connections;
+  const auto it = connections.begin() + (known - current.begin());
+  // Released after the list is consistent again: the sink's Release may call back into us. An event
+  // on its way still holds its own count of the sink, in the list it holds.
   ComPtr<IDispatch> sink = std::move(it->sink);
-  connections_.erase(it);
+  connections.erase(it);
   return S_OK;
 }
 
@@ -59,24 +69,20 @@ HRESULT ConnectionPoint::EnumConnections(IEnumConnections** connections) {
 }
 
 void ConnectionPoint::disconnectAll() {
-  std::vector<Connection> dropped;
-  dropped.swap(connections_);
-  if (firing_ > 0) {
-    for (Connection& c : dropped) retired_.push_back(std::move(c.sink));
+  if (list_->holders > 1) {
+    ConnectionList* held = list_;
+    list_ = new ConnectionList;
+    release(held);
+    return;
   }
-}
-
-void ConnectionPoint::releaseRetired() {
-  // Swapped out first: a sink's Release may advise, unadvise or fire again.
-  std::vector<ComPtr<IDispatch>> released;
-  released.swap(retired_);
+  std::vector<Connection> dropped;
+  dropped.swap(list_->connections);
 }
 
 namespace {
 
-// Most events go to one or two sinks with a handful of arguments: the snapshot and the argument
-// lists stay on the stack up to these sizes, and only larger ones go to the heap.
-constexpr size_t kInlineSinks = 8;
+// Most events have a handful of arguments: their lists stay on the stack up to this length, and
+// only longer ones go to the heap.
 constexpr size_t kInlineArguments = 8;
 
 // The source counted for the whole event. Never null: it owns the point.
@@ -113,7 +119,7 @@ void copyArguments(VARIANT* to, const VARIANT* from, size_t count) {
 }  // namespace
 
 void ConnectionPoint::fire(DISPID id, std::span<const VARIANT> arguments) {
-  if (connections_.empty()) return;
+  if (list_->connections.empty()) return;
   const size_t count = arguments.size();
   if (count > kInlineArguments) {
     std::vector<VARIANT> reversed(arguments.rbegin(), arguments.rend());
@@ -126,43 +132,46 @@ void ConnectionPoint::fire(DISPID id, std::span<const VARIANT> arguments) {
 }
 
 void ConnectionPoint::fireReversed(DISPID id, VARIANT* reversed, size_t count) {
-  const size_t sinkCount = connections_.size();
-  if (sinkCount == 0) return;
-  if (sinkCount > kInlineSinks || count > kInlineArguments) {
-    fireToMany(id, reversed, count);
+  if (count > kInlineArguments) {
+    fireLongList(id, reversed, count);
     return;
   }
-  IDispatch* sinks[kInlineSinks];
   VARIANT copy[kInlineArguments];
-  invokeEach(id, reversed, count, sinks, copy);
+  invokeEach(id, reversed, count, copy);
 }
 
-void ConnectionPoint::fireToMany(DISPID id, VARIANT* reversed, size_t count) {
-  std::vector<IDispatch*> sinks(connections_.size());
+void ConnectionPoint::fireLongList(DISPID id, VARIANT* reversed, size_t count) {
   std::vector<VARIANT> copy(count);
-  invokeEach(id, reversed, count, sinks.data(), copy.data());
+  invokeEach(id, reversed, count, copy.data());
 }
 
-inline void ConnectionPoint::invokeEach(DISPID id, VARIANT* reversed, size_t count, IDispatch** sinks, VARIANT* copy) {
+inline void ConnectionPoint::invokeEach(DISPID id, VARIANT* reversed, size_t count, VARIANT* copy) {
   // Declared first, released last: the source (and this point inside it) outlives the event even
   // when a sink drops the client's last reference.
   const SourceHold source(container_);
-  // While it lives, no sink of the snapshot is released: one disconnected meanwhile is retired.
-  const FiringScope firing(*this);
+  // The list as it is now; nobody changes it while this event holds it.
+  struct ListHold {
+    explicit ListHold(ConnectionList* list) : list(list) { ++list->holders; }
+    ~ListHold() { release(list); }
+    ConnectionList* const list;
+  };
+  ConnectionList* const list = list_;
+  const ListHold hold(list);
+  const Connection* const connections = list->connections.data();
+  const size_t sinkCount = list->connections.size();
 
-  const size_t sinkCount = connections_.size();
-  for (size_t i = 0; i < sinkCount; ++i) sinks[i] = connections_[i].sink.get();
-
-  VARIANT* const list = count > 0 ? reversed : nullptr;
+  if (sinkCount == 0) return;
   const UINT argumentCount = static_cast<UINT>(count);
-  for (size_t s = 0; s < sinkCount; ++s) {
-    DISPPARAMS params{list, nullptr, argumentCount, 0};
-    if (s + 1 < sinkCount && count > 0) {
-      copyArguments(copy, reversed, count);
-      params.rgvarg = copy;
-    }
-    sinks[s]->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+  // Every sink but the last gets a fresh copy; the last one gets `reversed`, which nobody reads after it.
+  VARIANT* const ownCopy = count > 0 ? copy : nullptr;
+  for (size_t s = 0; s + 1 < sinkCount; ++s) {
+    copyArguments(copy, reversed, count);
+    DISPPARAMS params{ownCopy, nullptr, argumentCount, 0};
+    connections[s].sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
   }
+  DISPPARAMS params{count > 0 ? reversed : nullptr, nullptr, argumentCount, 0};
+  connections[sinkCount - 1].sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr,
+                                          nullptr);
 }
 
 HRESULT findConnectionPoint(REFIID riid, IConnectionPoint** out, std::initializer_list<ConnectionPoint*> points) {

@@ -50,10 +50,10 @@ namespace platform::com {
 // source's: AddRef and Release go to the container.
 class ConnectionPoint final : public IConnectionPoint {
  public:
-  ConnectionPoint(IConnectionPointContainer* container, REFIID diid) : container_(container), diid_(diid) {}
+  ConnectionPoint(IConnectionPointContainer* container, REFIID diid);
   ConnectionPoint(const ConnectionPoint&) = delete;
   ConnectionPoint& operator=(const ConnectionPoint&) = delete;
-  ~ConnectionPoint() = default;
+  ~ConnectionPoint();
 
   HRESULT QueryInterface(REFIID riid, void** object) override;
   ULONG AddRef() override { return container_->AddRef(); }
@@ -72,7 +72,7 @@ class ConnectionPoint final : public IConnectionPoint {
   void fire(DISPID id, std::span<const VARIANT> arguments);
   template <class... Args>
   void fire(DISPID id, const Args&... arguments) {
-    if (connections_.empty()) return;  // nobody listens: not even the list is laid out
+    if (list_->connections.empty()) return;  // nobody listens: not even the list is laid out
     if constexpr (sizeof...(Args) == 0) {
       fireReversed(id, nullptr, 0);
     } else {
@@ -81,7 +81,7 @@ class ConnectionPoint final : public IConnectionPoint {
   }
 
   // Connections made and not yet broken.
-  size_t connectionCount() const { return connections_.size(); }
+  size_t connectionCount() const { return list_->connections.size(); }
   REFIID diid() const { return diid_; }
   // Drops every connection (a source that is going away).
   void disconnectAll();
@@ -91,6 +91,21 @@ class ConnectionPoint final : public IConnectionPoint {
     DWORD cookie;
     ComPtr<IDispatch> sink;  // the sink's DIID pointer, called as IDispatch
   };
+  // The connections, shared: an event on its way holds the list it began with. Advise and
+  // Unadvise change the list in place only while no event holds it, and otherwise give the point a
+  // changed copy. So an event calls exactly the sinks connected when it began, each kept counted by
+  // the list it holds, whatever the sinks connect, disconnect or release meanwhile.
+  struct ConnectionList {
+    unsigned holders = 1;  // the point, plus each event on its way with this list
+    std::vector<Connection> connections;
+  };
+  static void release(ConnectionList* list) {
+    // Deleting the list releases its sinks, whose Release may call back into the point: by then the
+    // list is no longer the point's.
+    if (--list->holders == 0) delete list;
+  }
+  // The point's list, made its own first if an event holds it.
+  ConnectionList* writableList();
 
   // Lays the arguments out last first, as Invoke takes them, straight from the caller's variants.
   template <size_t... I, class... Args>
@@ -101,37 +116,18 @@ class ConnectionPoint final : public IConnectionPoint {
     fireReversed(id, reversed, count);
   }
   // `reversed` is the firing's own shallow copy of the arguments, last first; the last sink is given
-  // it as it is (nobody reads it afterwards), every other sink a fresh copy.
+  // it as it is (nobody reads it afterwards), every other sink a fresh copy. Called with at least
+  // one connection.
   void fireReversed(DISPID id, VARIANT* reversed, size_t count);
-  // More sinks or arguments than the stack holds.
-  [[gnu::noinline]] void fireToMany(DISPID id, VARIANT* reversed, size_t count);
-  // Calls each sink of the snapshot taken into `sinks`; `copy` has room for `count` arguments.
-  void invokeEach(DISPID id, VARIANT* reversed, size_t count, IDispatch** sinks, VARIANT* copy);
-  void releaseRetired();
-
-  // Counts the events on their way through this point; the last one to finish releases the sinks
-  // disconnected meanwhile.
-  class FiringScope {
-   public:
-    explicit FiringScope(ConnectionPoint& point) : point_(point) { ++point_.firing_; }
-    ~FiringScope() {
-      if (--point_.firing_ == 0 && !point_.retired_.empty()) point_.releaseRetired();
-    }
-    FiringScope(const FiringScope&) = delete;
-    FiringScope& operator=(const FiringScope&) = delete;
-
-   private:
-    ConnectionPoint& point_;
-  };
+  // Lists longer than the stack holds.
+  [[gnu::noinline]] void fireLongList(DISPID id, VARIANT* reversed, size_t count);
+  // Calls each sink of the point's list; `copy` has room for `count` arguments.
+  void invokeEach(DISPID id, VARIANT* reversed, size_t count, VARIANT* copy);
 
   IConnectionPointContainer* container_;  // not counted: it owns this point
   IID diid_;
   DWORD nextCookie_ = 1;
-  std::vector<Connection> connections_;
-  // An event on its way holds its snapshot of the sinks uncounted; a sink disconnected meanwhile
-  // keeps this point's count here until the last such event is over.
-  unsigned firing_ = 0;
-  std::vector<ComPtr<IDispatch>> retired_;
+  ConnectionList* list_;  // never null
 };
 
 // FindConnectionPoint of a container holding `points`.
