@@ -156,9 +156,9 @@ TEST(ConnectionPoint, ByReferenceArgumentsCarryAnswersBack) {
   EXPECT_EQ(scale, 45.0);
 }
 
-// b is held by its connection alone. a unadvises it during event 9 and fires event 10 from inside
-// it: the inner event, begun after b left, passes b by; the outer one still reaches b, which lives
-// until the outer event is over.
+// b is held by its connection alone. During event 9, a unadvises b, connects d and fires event 10:
+// the inner event, begun after b left and d came, passes b by and reaches d; the outer one still
+// reaches b, which lives until the outer event is over, and not d.
 TEST(ConnectionPoint, ASinkDisconnectedDuringAnEventLivesUntilTheOutermostEventIsOver) {
   int sourceDestroyed = 0, bDestroyed = 0;
   auto source = ComObject<Source>::create(&sourceDestroyed);
@@ -173,11 +173,13 @@ TEST(ConnectionPoint, ASinkDisconnectedDuringAnEventLivesUntilTheOutermostEventI
     cookieB = advise(source.get(), static_cast<IDispatch*>(b.get()));
   }
   advise(source.get(), static_cast<IDispatch*>(c.get()));
+  auto d = ComObject<Recorder>::create(DIID_TestEvents);
 
   a->onInvoke = [&](DISPID id) {
     if (id != 9) return;
     EXPECT_EQ(source->events.Unadvise(cookieB), S_OK);
-    EXPECT_EQ(source->events.connectionCount(), 2u);
+    advise(source.get(), static_cast<IDispatch*>(d.get()));
+    EXPECT_EQ(source->events.connectionCount(), 3u);
     source->events.fire(10);
     EXPECT_EQ(bDestroyed, 0);
   };
@@ -187,6 +189,7 @@ TEST(ConnectionPoint, ASinkDisconnectedDuringAnEventLivesUntilTheOutermostEventI
   EXPECT_EQ(bDestroyed, 1);
   EXPECT_EQ(ids(*a), (std::vector<DISPID>{9, 10}));
   EXPECT_EQ(ids(*c), (std::vector<DISPID>{10, 9}));
+  EXPECT_EQ(ids(*d), std::vector<DISPID>{10});
   EXPECT_EQ(a->refCount(), 2u);  // the client's and its connection's
   EXPECT_EQ(c->refCount(), 2u);
 }
