@@ -43,6 +43,7 @@ const std::map<std::uint32_t, const char*>& table() {
       {IDS_UNLINK_ERROR, "%s::UnLink - Error %s (%s)."},
       {IDS_EARLY_VERSION, "File %s has the early version format. After saving compatibility will be lost."},
       {IDS_IMAGE_TOO_LARGE, "Picture %s is larger than the picture memory limit."},
+      {IDS_CONNECTION_SKIPPED, "Layer %s: connection %s names a shape the layer does not hold and was skipped."},
   };
   return t;
 }

@@ -42,6 +42,7 @@ enum VTXStringId : std::uint32_t {
   IDS_UNLINK_ERROR = 0x605D,
   IDS_EARLY_VERSION = 0x6063,
   IDS_IMAGE_TOO_LARGE = 0x6064,
+  IDS_CONNECTION_SKIPPED = 0x6065,
 };
 
 // The text of an id; empty for an id the table does not hold.

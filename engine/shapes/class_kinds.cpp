@@ -1,5 +1,7 @@
 #include "engine/shapes/class_kinds.h"
 
+#include "engine/shapes/primitives.h"
+
 #include <cstring>
 #include <mutex>
 
@@ -227,6 +229,8 @@ void RegisterEngineTypes() {
     add("CVTXArcType", static_cast<CVTXArcType*>(nullptr));
     add("CVTXPatternType", static_cast<CVTXPatternType*>(nullptr));
     add("CVTXLibraryType", static_cast<CVTXLibraryType*>(nullptr));
+    // The shapes the classes make.
+    RegisterPrimitiveShapes();
   });
 }
 

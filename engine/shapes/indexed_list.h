@@ -2,9 +2,11 @@
 // An ordered list of object pointers plus a map from object to its node: adding at either end,
 // removing and testing membership take constant time whatever the length, so classes with tens of
 // thousands of shapes attach and detach them cheaply. Only positional access walks the list.
-// Each object is held at most once; adding one that is present moves it.
+// Each object is held at most once; adding one that is present moves it. Every change steps a
+// generation counter, so an index built over the list can tell cheaply whether it is still good.
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <unordered_map>
 
@@ -19,13 +21,17 @@ class CIndexedObList {
   T* GetHead() const { return list_.empty() ? nullptr : list_.front(); }
   T* GetTail() const { return list_.empty() ? nullptr : list_.back(); }
   bool Has(const T* object) const { return index_.contains(const_cast<T*>(object)); }
+  // Grows with every change of the list; never goes back.
+  std::uint64_t generation() const { return generation_; }
 
   void AddHead(T* object) {
     Remove(object);
+    ++generation_;
     index_.emplace(object, list_.insert(list_.begin(), object));
   }
   void AddTail(T* object) {
     Remove(object);
+    ++generation_;
     index_.emplace(object, list_.insert(list_.end(), object));
   }
   // Before the element at `index`; appended when there is none (a negative index appends too).
@@ -36,6 +42,7 @@ class CIndexedObList {
       at = list_.begin();
       std::advance(at, index);
     }
+    ++generation_;
     index_.emplace(object, list_.insert(at, object));
   }
   bool Remove(const T* object) {
@@ -43,6 +50,7 @@ class CIndexedObList {
     if (it == index_.end()) return false;
     list_.erase(it->second);
     index_.erase(it);
+    ++generation_;
     return true;
   }
   T* RemoveHead() {
@@ -51,6 +59,7 @@ class CIndexedObList {
     return object;
   }
   void RemoveAll() {
+    ++generation_;
     list_.clear();
     index_.clear();
   }
@@ -79,4 +88,5 @@ class CIndexedObList {
  private:
   List list_;
   std::unordered_map<T*, typename List::iterator> index_;
+  std::uint64_t generation_ = 0;
 };

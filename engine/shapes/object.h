@@ -175,9 +175,16 @@ class CVTXObject : public platform::sys::ArchiveObject {
   bool HitAreaEx(const CDPoint& p, double& tolerance) const;
   void SetModifiedFlag();
 
+  // Grows whenever any shape's area is set, so indexes of areas can tell cheaply that they are
+  // still good. Shapes change their areas only through SetAreaRect.
+  static std::uint64_t AreaGeneration() { return areaGeneration_; }
+
  protected:
   void SetAngle(double angle) { angle_ = angle; }
-  void SetAreaRect(const CDRect& area) { area_ = area; }
+  void SetAreaRect(const CDRect& area) {
+    area_ = area;
+    ++areaGeneration_;
+  }
 
  private:
   bool visible_ = true;
@@ -195,6 +202,7 @@ class CVTXObject : public platform::sys::ArchiveObject {
   std::map<std::int32_t, CVTXObject*> connections_;
   CVTXParameters plugInLinks_;
   std::int32_t reserved_ = 0;
+  static inline std::uint64_t areaGeneration_ = 0;
 };
 
 namespace VTXGlobalNS {

@@ -1,14 +1,8 @@
 #include "main/cards/write_cart.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <string_view>
 
+#include "platform/sys/atomic_file.h"
 #include "platform/sys/path.h"
 #include "platform/text/cp1251.h"
 
@@ -16,7 +10,6 @@ namespace torvel_main {
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
-constexpr mode_t kNewFileMode = 0666;  // narrowed by the user's umask, as any new file
 
 // Any line break (CR LF, CR or LF) becomes the two characters "\n".
 std::string escapeBreaks(std::string_view value) {
@@ -118,57 +111,6 @@ bool writeAddress(CardText& text, const AddressRecord& address) {
   return true;
 }
 
-std::string systemError(const char* what, const std::string& path) {
-  return std::string(what) + " " + path + ": " + std::strerror(errno);
-}
-
-// The mode the new file takes: the old file's, or what a newly created file would get.
-mode_t modeFor(const std::string& native) {
-  struct stat st;
-  if (::stat(native.c_str(), &st) == 0) return st.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return kNewFileMode & ~mask;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-void syncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-// Temp file beside the target, flushed, then renamed over it; the temp file never stays.
-WriteOutcome replaceFile(const std::string& path, std::string_view bytes) {
-  const std::filesystem::path target = platform::sys::resolveNoCase(platform::sys::nativePath(path));
-  const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
-  std::string temp = folder + "/." + target.filename().string() + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return {systemError("cannot create a file in", folder)};
-
-  std::string error;
-  if (::fchmod(fd, modeFor(target.string())) != 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0)
-    error = systemError("cannot write", temp);
-  if (::close(fd) != 0 && error.empty()) error = systemError("cannot write", temp);
-  if (error.empty() && ::rename(temp.c_str(), target.c_str()) != 0) error = systemError("cannot replace", path);
-  if (!error.empty()) {
-    ::unlink(temp.c_str());
-    return {error};
-  }
-  syncFolder(folder);
-  return {};
-}
-
 }  // namespace
 
 WriteOutcome CartText(const CartRecord& card, std::string& out) {
@@ -199,7 +141,10 @@ WriteOutcome CartText(const CartRecord& card, std::string& out) {
 WriteOutcome WriteCart(const CartRecord& card, const std::string& path) {
   std::string text;
   if (WriteOutcome outcome = CartText(card, text); !outcome.ok()) return outcome;
-  return replaceFile(path, text);
+  const std::string target = platform::sys::resolveNoCase(platform::sys::nativePath(path));
+  std::string error = platform::sys::replaceFileAtomically(target, text);
+  if (!error.empty()) return {std::move(error)};
+  return {};
 }
 
 }  // namespace torvel_main

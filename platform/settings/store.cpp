@@ -1,5 +1,7 @@
 #include "platform/settings/store.h"
 
+#include "platform/sys/atomic_file.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -125,23 +127,6 @@ class FileLock {
   int fd_ = -1;
 };
 
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-void syncFolder(const fs::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 // Keeps the old file under a free ".bad" name: a hard link when the file system has them, else a
 // copy of the bytes just read.
 bool keepAside(const fs::path& file, const std::string& bytes) {
@@ -152,7 +137,7 @@ bool keepAside(const fs::path& file, const std::string& bytes) {
     if (errno == EEXIST && i + 1 < kMaxBadCopies) continue;
     if (errno == EEXIST) ::unlink(bad.c_str());
     const int fd = ::open(bad.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const bool ok = fd >= 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool ok = fd >= 0 && platform::sys::writeAllBytes(fd, bytes) && ::fsync(fd) == 0;
     if (fd >= 0) ::close(fd);
     if (!ok) {
       log("settings: cannot keep a copy of " + file.string() + " as " + bad.string() + ": " + errnoText());
@@ -164,25 +149,10 @@ bool keepAside(const fs::path& file, const std::string& bytes) {
   return true;
 }
 
-bool replaceFile(const fs::path& file, const std::string& bytes, const struct stat* oldInfo) {
-  const fs::path tmp = file.string() + "." + std::to_string(::getpid()) + ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    log("settings: cannot write " + tmp.string() + ": " + errnoText());
-    return false;
-  }
-  // Keep the permissions an administrator gave the file.
-  if (oldInfo) ::fchmod(fd, oldInfo->st_mode & 07777);
-  const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-  const int err = errno;
-  ::close(fd);
-  if (written && ::rename(tmp.c_str(), file.c_str()) == 0) {
-    syncFolder(file.parent_path());
-    return true;
-  }
-  if (!written) errno = err;
-  log("settings: cannot write " + file.string() + ": " + errnoText());
-  ::unlink(tmp.c_str());
+bool replaceFile(const fs::path& file, const std::string& bytes) {
+  const std::string error = platform::sys::replaceFileAtomically(file.string(), bytes);
+  if (error.empty()) return true;
+  log("settings: cannot write " + file.string() + ": " + error);
   return false;
 }
 
@@ -244,7 +214,7 @@ bool Store::update(const std::function<bool(Node&)>& change) const {
   ParsedFile parsed = parseSettingsText(c.bytes);
   if (!change(parsed.root)) return true;
   if (c.state == FileState::Read && !parsed.problems.empty() && !keepAside(file_, c.bytes)) return false;
-  return replaceFile(file_, formatSettingsText(parsed.root), c.state == FileState::Read ? &c.info : nullptr);
+  return replaceFile(file_, formatSettingsText(parsed.root));
 }
 
 std::string Store::getSetting(std::string_view app, std::string_view section, std::string_view key,

@@ -1,6 +1,6 @@
 # Paths, folder listings, processes, shell open, clock and exit: POSIX only, so that the helpers
 # the updater shares stay free of the toolkit.
-target_sources(${ROOM} PRIVATE path.cpp folder.cpp process.cpp shell.cpp clock.cpp exit.cpp)
+target_sources(${ROOM} PRIVATE path.cpp folder.cpp process.cpp shell.cpp clock.cpp exit.cpp atomic_file.cpp)
 target_link_libraries(${ROOM} PUBLIC platform_text)
 
 # The toolkit's half: message boxes and the event-loop exit.

@@ -1,0 +1,35 @@
+#pragma once
+// The sample city's pictures, drawn by our own code: photos of buildings, logotypes, the two map
+// signs, the weather icons, and the placeholders of the program's resource pictures.
+// Every picture depends only on its arguments, so two runs give the same bytes.
+
+#include <string>
+#include <string_view>
+
+#include "tools/citygen/bitmap.h"
+
+namespace citygen {
+
+// JPEG quality of every photo; fixed so that the sizes of the catalogue can be met by padding.
+inline constexpr int kPhotoQuality = 70;
+
+// A street scene for a photo id (eight hex digits), at any size (96 × 60 and 640 × 400).
+Bitmap drawPhoto(std::string_view photoId, int width, int height);
+
+// A logotype: an emblem and the Latin name in our 5 × 7 letters; 60 pixels high.
+Bitmap drawLogo(std::string_view cardId, std::string_view latinName, int width);
+// The width of an ordinary logotype: 120 to 260 pixels, from the card id.
+int logoWidth(std::string_view cardId);
+
+// The stele of the city's entry (48 × 52) and the TV tower sign (76 × 111).
+Bitmap drawStela();
+Bitmap drawTowerSign();
+
+// A weather icon by its name ("clear", "rain2" …), 128 × 128 on a transparent ground.
+Bitmap drawWeatherIcon(std::string_view name);
+
+// A placeholder for a resource picture: a framed face in a colour from the name, with a glyph
+// for its kind (the state digit at the end of the name picks pressed or dimmed shades).
+Bitmap drawPlaceholder(std::string_view name, int width, int height);
+
+}  // namespace citygen
