@@ -52,10 +52,12 @@ HRESULT ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
 
 HRESULT ConnectionPoint::Unadvise(DWORD cookie) {
   const auto& current = list_->connections;
-  const auto known = std::find_if(current.begin(), current.end(), [cookie](const Connection& c) { return c.cookie == cookie; });
+  const auto known =
+      std::find_if(current.begin(), current.end(), [cookie](const Connection& c) { return c.cookie == cookie; });
   if (known == current.end()) return CONNECT_E_NOCONNECTION;
-  std::vector<Connection>& connections = writableList()->connections;
-  const auto it = connections.begin() + (known - current.begin());
+  const auto index = known - current.begin();
+  std::vector<Connection>& connections = writableList()->connections;  // a copy while an event holds the list
+  const auto it = connections.begin() + index;
   // Released after the list is consistent again: the sink's Release may call back into us. An event
   // on its way still holds its own count of the sink, in the list it holds.
   ComPtr<IDispatch> sink = std::move(it->sink);
