@@ -116,8 +116,7 @@ class ConnectionPoint final : public IConnectionPoint {
     fireReversed(id, reversed, count);
   }
   // `reversed` is the firing's own shallow copy of the arguments, last first; the last sink is given
-  // it as it is (nobody reads it afterwards), every other sink a fresh copy. Called with at least
-  // one connection.
+  // it as it is (nobody reads it afterwards), every other sink a fresh copy.
   void fireReversed(DISPID id, VARIANT* reversed, size_t count);
   // Lists longer than the stack holds.
   [[gnu::noinline]] void fireLongList(DISPID id, VARIANT* reversed, size_t count);

@@ -118,21 +118,23 @@ struct EventArg<VARIANT*> {
   }
 };
 
-template <class Derived, class R, class... A>
-HRESULT callWith(Derived* self, R (Derived::*method)(A...), std::decay_t<A>... values) {
+// The handler is a template argument all the way down, so that calling it is a direct call the
+// compiler may inline; the member pointer passed beside it only names its types.
+template <auto Method, class Derived, class R, class... A>
+HRESULT callWith(Derived* self, R (Derived::*)(A...), std::decay_t<A>... values) {
   if constexpr (std::is_same_v<R, HRESULT>) {
-    return (self->*method)(values...);
+    return (self->*Method)(values...);
   } else {
-    (self->*method)(values...);
+    (self->*Method)(values...);
     return S_OK;
   }
 }
 
 // The arguments converted one by one; the count has been checked. Out of line, so that the common
 // case (no conversion) needs no stack frame.
-template <class Derived, class R, class... A, size_t... I>
+template <auto Method, class Derived, class R, class... A, size_t... I>
 [[gnu::noinline]] HRESULT callHandlerConverting(Derived* self, R (Derived::*method)(A...), const DISPPARAMS& params,
-                              std::index_sequence<I...>) {
+                                                std::index_sequence<I...>) {
   constexpr UINT count = sizeof...(A);
   std::tuple<std::decay_t<A>...> values{};
   HRESULT hr = S_OK;
@@ -140,31 +142,32 @@ template <class Derived, class R, class... A, size_t... I>
   ((SUCCEEDED(hr) ? hr = EventArg<std::decay_t<A>>::read(params.rgvarg[count - 1 - I], std::get<I>(values)) : hr),
    ...);
   if (FAILED(hr)) return hr == DISP_E_OVERFLOW ? hr : DISP_E_TYPEMISMATCH;
-  return callWith(self, method, std::get<I>(values)...);
+  return callWith<Method>(self, method, std::get<I>(values)...);
 }
 
-template <class Derived, class R, class... A, size_t... I>
+template <auto Method, class Derived, class R, class... A, size_t... I>
 HRESULT callHandler(Derived* self, R (Derived::*method)(A...), const DISPPARAMS& params, std::index_sequence<I...>) {
   constexpr UINT count = sizeof...(A);
-  if (params.cNamedArgs != 0) return DISP_E_NONAMEDARGS;
-  if (params.cArgs != count) return DISP_E_BADPARAMCOUNT;
+  if (params.cArgs != count || params.cNamedArgs != 0) [[unlikely]] {
+    return params.cNamedArgs != 0 ? DISP_E_NONAMEDARGS : DISP_E_BADPARAMCOUNT;
+  }
   // Sources send each argument as its declared type: then the values go straight to the handler
   // (arguments arrive last first).
   if ((EventArg<std::decay_t<A>>::exact(params.rgvarg[count - 1 - I]) && ...)) {
-    return callWith(self, method, EventArg<std::decay_t<A>>::take(params.rgvarg[count - 1 - I])...);
+    return callWith<Method>(self, method, EventArg<std::decay_t<A>>::take(params.rgvarg[count - 1 - I])...);
   }
-  return callHandlerConverting(self, method, params, std::index_sequence<I...>{});
+  return callHandlerConverting<Method>(self, method, params, std::index_sequence<I...>{});
 }
 
-template <class Derived, class R, class... A>
+template <auto Method, class Derived, class R, class... A>
 HRESULT callHandler(Derived* self, R (Derived::*method)(A...), const DISPPARAMS& params) {
-  return callHandler(self, method, params, std::index_sequence_for<A...>{});
+  return callHandler<Method>(self, method, params, std::index_sequence_for<A...>{});
 }
 
 template <class Derived, class... Entries>
 HRESULT dispatchEvent(Derived* self, DISPID id, const DISPPARAMS& params, EventHandlers<Entries...>) {
   HRESULT hr = DISP_E_MEMBERNOTFOUND;
-  (void)((id == Entries::id ? (hr = callHandler(self, Entries::method, params), true) : false) || ...);
+  (void)((id == Entries::id ? (hr = callHandler<Entries::method>(self, Entries::method, params), true) : false) || ...);
   return hr;
 }
 
