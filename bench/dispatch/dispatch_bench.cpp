@@ -76,15 +76,17 @@ void BM_FireToSinks(benchmark::State& state) {
 BENCHMARK(BM_DirectHandlers);
 BENCHMARK(BM_FireToSinks);
 
-// Prints the ratio of the two runs beside their times.
+// Prints the ratio of the two runs beside their times; with --benchmark_repetitions, of their medians.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& r : runs) {
-      const double ns = r.GetAdjustedRealTime();
-      if (r.benchmark_name() == "BM_DirectHandlers") directNs = ns;
-      if (r.benchmark_name() == "BM_FireToSinks") sinkNs = ns;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.run_type != Run::RT_Iteration && !median) continue;
+      const double ns = r.GetAdjustedCPUTime();  // not the wall clock: a busy machine preempts
+      if (r.run_name.str() == "BM_DirectHandlers") directNs = ns;
+      if (r.run_name.str() == "BM_FireToSinks") sinkNs = ns;
     }
   }
 };

@@ -413,6 +413,49 @@ TEST(EventSink, HandlersGetTheirEventsUntilUnadvised) {
   EXPECT_EQ(source->point.connectionCount(), 0u);
 }
 
+// Sources normally send each argument as its declared type; anything else is converted on the way
+// to the handler, or refused.
+TEST(EventSink, ArgumentsOfAnotherTypeAreConvertedOrRefused) {
+  auto layer = ComObject<ILayerStub>::create();
+  struct Case {
+    Variant layer, removed;  // in declaration order
+    HRESULT expected;
+    bool nullLayer;
+    int16_t removedValue;
+  };
+  const Variant nothing;
+  Case cases[] = {
+      {Variant(), Variant(int32_t{7}), S_OK, true, 7},
+      {Variant(static_cast<IDispatch*>(layer.get())), Variant(u" 3 "), S_OK, false, 3},
+      {Variant(static_cast<IDispatch*>(layer.get())), Variant(2.5), S_OK, false, 2},
+      {Variant(static_cast<IDispatch*>(layer.get())), Variant(int32_t{70000}), DISP_E_OVERFLOW, false, 0},
+      {Variant(static_cast<IDispatch*>(layer.get())), Variant(u"abc"), DISP_E_TYPEMISMATCH, false, 0},
+      {Variant(int32_t{5}), Variant(int16_t{1}), DISP_E_TYPEMISMATCH, false, 0},
+  };
+  for (Case& c : cases) {
+    DocumentEvents sink;
+    sink.lastRemoved = 0;
+    VARIANT lastFirst[] = {c.removed, c.layer};
+    DISPPARAMS params{lastFirst, nullptr, 2, 0};
+    EXPECT_EQ(sink.Invoke(dispid::IDocumentEvents::LayersChange, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr,
+                          nullptr, nullptr),
+              c.expected)
+        << c.removed.vt;
+    if (c.expected != S_OK) continue;
+    EXPECT_EQ(sink.lastLayer == nullptr, c.nullLayer);
+    EXPECT_EQ(sink.lastRemoved, c.removedValue);
+  }
+
+  // Named arguments are refused before anything is read.
+  DocumentEvents sink;
+  DISPID named = 0;
+  VARIANT one[] = {nothing};
+  DISPPARAMS withName{one, &named, 1, 1};
+  EXPECT_EQ(sink.Invoke(dispid::IDocumentEvents::ScaleChange, IID_NULL, 0, DISPATCH_METHOD, &withName, nullptr, nullptr,
+                        nullptr),
+            DISP_E_NONAMEDARGS);
+}
+
 TEST(EventSink, ASinkDestroyedWhileConnectedDisconnects) {
   auto source = ComObject<Source>::create();
   {

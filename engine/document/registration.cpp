@@ -1,6 +1,8 @@
 #include "engine/document/registration.h"
 
 #include "engine/document/utilities.h"
+#include "platform/com/guid.h"
+#include "platform/com/registry.h"
 #include "platform/settings/store.h"
 
 #include <QByteArray>
@@ -14,14 +16,19 @@ namespace {
 
 using platform::settings::Hive;
 using platform::settings::RegKey;
-using platform::settings::Status;
 using platform::settings::Store;
 
-// Descriptions this long are refused by the category store.
-constexpr std::size_t kMaxCategoryDescription = 127;
-// English (United States): the locale the description is filed under.
-constexpr std::string_view kCategoryLocale = "409";
-constexpr std::string_view kTypeLibVersion = "1.0";
+// English (United States): the locale the category's description is filed under.
+constexpr LCID kCategoryLocale = 0x409;
+// The braced texts of the header, without their braces.
+constexpr GUID kPlugInCategoryId = platform::com::guid(kPlugInCategory.substr(1, 36));
+constexpr GUID kTypeLibGuid = platform::com::guid(kTypeLibId.substr(1, 36));
+constexpr WORD kTypeLibMajor = 1;
+constexpr WORD kTypeLibMinor = 0;
+// The type library's own help string, filed as the description of its version.
+constexpr std::string_view kTypeLibDescription = "Lineforge Foundation Type Library";
+// What a failed type library registration answers.
+constexpr HRESULT kTypeLibRegistrationFailed = hresult(0x80110430);
 
 struct FileType {
   const char* extension;
@@ -38,9 +45,6 @@ constexpr const char* kAllExtensions[] = {"gdt", "glr", "gcl", "gsc"};
 
 RegKey classesRoot(std::string_view path) { return RegKey(Store::user(), Hive::ClassesRoot, path); }
 
-std::string categoryKey() { return "Component Categories\\" + std::string(kPlugInCategory); }
-std::string typeLibKey() { return "TypeLib\\" + std::string(kTypeLibId); }
-
 }  // namespace
 
 std::string EngineLibraryPath() {
@@ -50,31 +54,32 @@ std::string EngineLibraryPath() {
 }
 
 HRESULT RegisterEngine(const std::string& libraryPath) {
-  if (kPlugInCategoryName.size() > kMaxCategoryDescription) return E_INVALIDARG;
-  if (classesRoot(categoryKey()).writeText(kCategoryLocale, kPlugInCategoryName) != Status::Ok) return E_UNEXPECTED;
-  const RegKey lib = classesRoot(typeLibKey() + "\\" + std::string(kTypeLibVersion) + "\\0\\linux64");
+  const HRESULT category = platform::com::registerCategory(kPlugInCategoryId, kCategoryLocale, kPlugInCategoryName);
+  if (FAILED(category)) return category;
   // The type library is read from the engine library itself.
-  if (lib.writeText("", libraryPath) != Status::Ok) return hresult(0x80110430);
+  if (FAILED(platform::com::registerTypeLibrary(kTypeLibGuid, kTypeLibMajor, kTypeLibMinor, kTypeLibDescription,
+                                                libraryPath))) {
+    return kTypeLibRegistrationFailed;
+  }
   for (const auto& t : kFileTypes) {
     const std::string ext = t.extension, progId = ext + "file";
     classesRoot("." + ext).writeText("", progId);
     classesRoot(progId).writeText("", t.description);
     classesRoot(progId + "\\DefaultIcon").writeText("", libraryPath + "," + std::to_string(t.iconIndex));
   }
-  return S_OK;
+  return category;
 }
 
 HRESULT UnregisterEngine() {
-  const Status category = classesRoot(categoryKey()).removeTree();
-  if (category != Status::Ok && category != Status::NotFound) return E_UNEXPECTED;
-  const Status lib = classesRoot(typeLibKey()).removeTree();
-  if (lib != Status::Ok && lib != Status::NotFound) return E_UNEXPECTED;
+  const HRESULT category = platform::com::unregisterCategory(kPlugInCategoryId);
+  if (FAILED(category)) return category;
+  if (FAILED(platform::com::unregisterTypeLibrary(kTypeLibGuid, kTypeLibMajor, kTypeLibMinor))) return E_UNEXPECTED;
   for (const char* ext : kAllExtensions) {
     classesRoot(std::string(".").append(ext)).removeTree();
     classesRoot(std::string(ext) + "file").removeTree();
   }
   RegKey(Store::user(), Hive::CurrentUser, kEngineKey).removeTree();
-  return S_OK;
+  return category;
 }
 
 int GetEncoderClsid(std::string_view mimeType) {

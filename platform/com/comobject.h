@@ -54,13 +54,13 @@ void* castEntry(Object* self) {
   return static_cast<typename T::Interface*>(static_cast<typename T::Through*>(self));
 }
 
-template <class Object, class... Entries>
-void* lookUp(Object* self, REFIID riid, InterfaceTable<Entries...>) {
+// The table in order, with IUnknown answered right after the first entry (it names the same
+// pointer). Each IID compare is one 16-byte compare against a constant.
+template <class Object, class First, class... Rest>
+void* lookUp(Object* self, REFIID riid, InterfaceTable<First, Rest...>) {
+  if (EntryTraits<First>::Interface::iid == riid || IID_IUnknown == riid) return castEntry<Object, First>(self);
   void* found = nullptr;
-  ((found == nullptr && EntryTraits<Entries>::Interface::iid == riid
-        ? (found = castEntry<Object, Entries>(self), 0)
-        : 0),
-   ...);
+  (void)((EntryTraits<Rest>::Interface::iid == riid ? (found = castEntry<Object, Rest>(self), true) : false) || ...);
   return found;
 }
 
@@ -100,8 +100,7 @@ class ComObject final : private detail::ModuleLockHolder, public Impl {
   HRESULT QueryInterface(REFIID riid, void** object) override {
     checkThread("QueryInterface");
     if (!object) return E_POINTER;
-    void* found = riid == IID_IUnknown ? detail::identity(this, typename Impl::Interfaces{})
-                                       : detail::lookUp(this, riid, typename Impl::Interfaces{});
+    void* found = detail::lookUp(this, riid, typename Impl::Interfaces{});
     if (found) {
       ++count_;  // our own count: no need to go through the table
       *object = found;
@@ -128,11 +127,7 @@ class ComObject final : private detail::ModuleLockHolder, public Impl {
   ULONG Release() override {
     checkThread("Release");
     if (--count_ != 0) return count_;
-    // Held at 1 while it goes away, so that passing `this` around (AddRef then Release) in
-    // finalRelease does not delete it twice.
-    count_ = 1;
-    if constexpr (requires(Impl& i) { i.finalRelease(); }) Impl::finalRelease();
-    delete this;
+    destroy();
     return 0;
   }
 
@@ -144,6 +139,15 @@ class ComObject final : private detail::ModuleLockHolder, public Impl {
 #ifndef NDEBUG
     checkApartment(owner_, call);
 #endif
+  }
+
+  // Out of line, so that Release, which mostly only counts down, needs no stack frame.
+  [[gnu::noinline]] void destroy() {
+    // Held at 1 while it goes away, so that passing `this` around (AddRef then Release) in
+    // finalRelease does not delete it twice.
+    count_ = 1;
+    if constexpr (requires(Impl& i) { i.finalRelease(); }) Impl::finalRelease();
+    delete this;
   }
 
   ULONG count_ = 0;

@@ -21,7 +21,8 @@ struct Call {
 };
 
 // Answers IDispatch (unless told not to) and, when given, one more IID (a dispinterface). Invoke records the call and
-// then runs `onInvoke`, if set.
+// then runs `onInvoke`, if set; with `scribble`, it then empties every entry of the argument list it was given, as a
+// careless sink might.
 class Recorder : public IDispatch {
  public:
   using Interfaces = InterfaceTable<Via<IUnknown, IDispatch>>;
@@ -46,11 +47,15 @@ class Recorder : public IDispatch {
     for (UINT i = params->cArgs; i-- > 0;) call.arguments.emplace_back(params->rgvarg[i]);
     calls.push_back(std::move(call));
     if (onInvoke) onInvoke(id);
+    if (scribble) {
+      for (UINT i = 0; i < params->cArgs; ++i) params->rgvarg[i].vt = VT_EMPTY;
+    }
     return S_OK;
   }
 
   std::vector<Call> calls;
   std::function<void(DISPID)> onInvoke;
+  bool scribble = false;
 
  private:
   IID extra_;

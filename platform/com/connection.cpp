@@ -1,9 +1,21 @@
 #include "platform/com/connection.h"
 
 #include <algorithm>
-#include <array>
 
 namespace platform::com {
+
+ConnectionPoint::ConnectionPoint(IConnectionPointContainer* container, REFIID diid)
+    : container_(container), diid_(diid), list_(new ConnectionList) {}
+
+ConnectionPoint::~ConnectionPoint() { release(list_); }
+
+ConnectionPoint::ConnectionList* ConnectionPoint::writableList() {
+  if (list_->holders == 1) return list_;
+  auto* own = new ConnectionList{1, list_->connections};  // each sink counted once more
+  release(list_);  // the events on their way keep it
+  list_ = own;
+  return list_;
+}
 
 HRESULT ConnectionPoint::QueryInterface(REFIID riid, void** object) {
   if (!object) return E_POINTER;
@@ -33,18 +45,23 @@ HRESULT ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
   if (!sink) return E_POINTER;
   ComPtr<IDispatch> events;
   if (FAILED(sink->QueryInterface(diid_, events.putVoid())) || !events) return CONNECT_E_CANNOTCONNECT;
-  connections_.push_back({nextCookie_, std::move(events)});
+  writableList()->connections.push_back({nextCookie_, std::move(events)});
   *cookie = nextCookie_++;
   return S_OK;
 }
 
 HRESULT ConnectionPoint::Unadvise(DWORD cookie) {
-  const auto it = std::find_if(connections_.begin(), connections_.end(),
-                               [cookie](const Connection& c) { return c.cookie == cookie; });
-  if (it == connections_.end()) return CONNECT_E_NOCONNECTION;
-  // Released after the list is consistent again: the sink's Release may call back into us.
+  const auto& current = list_->connections;
+  const auto known =
+      std::find_if(current.begin(), current.end(), [cookie](const Connection& c) { return c.cookie == cookie; });
+  if (known == current.end()) return CONNECT_E_NOCONNECTION;
+  const auto index = known - current.begin();
+  std::vector<Connection>& connections = writableList()->connections;  // a copy while an event holds the list
+  const auto it = connections.begin() + index;
+  // Released after the list is consistent again: the sink's Release may call back into us. An event
+  // on its way still holds its own count of the sink, in the list it holds.
   ComPtr<IDispatch> sink = std::move(it->sink);
-  connections_.erase(it);
+  connections.erase(it);
   return S_OK;
 }
 
@@ -54,48 +71,109 @@ HRESULT ConnectionPoint::EnumConnections(IEnumConnections** connections) {
 }
 
 void ConnectionPoint::disconnectAll() {
+  if (list_->holders > 1) {
+    ConnectionList* held = list_;
+    list_ = new ConnectionList;
+    release(held);
+    return;
+  }
   std::vector<Connection> dropped;
-  dropped.swap(connections_);
+  dropped.swap(list_->connections);
 }
 
+namespace {
+
+// Most events have a handful of arguments: their lists stay on the stack up to this length, and
+// only longer ones go to the heap.
+constexpr size_t kInlineArguments = 8;
+
+// The source counted for the whole event. Never null: it owns the point.
+class SourceHold {
+ public:
+  explicit SourceHold(IUnknown* source) : source_(source) { source_->AddRef(); }
+  ~SourceHold() { source_->Release(); }
+  SourceHold(const SourceHold&) = delete;
+  SourceHold& operator=(const SourceHold&) = delete;
+
+ private:
+  IUnknown* source_;
+};
+
+// Copies an argument list. Short lists are written out one variant at a time: as a loop, the
+// compiler turns the copy into a string-move instruction, whose start-up costs more than the whole
+// list.
+void copyArguments(VARIANT* to, const VARIANT* from, size_t count) {
+  static_assert(kInlineArguments == 8, "one case per list length");
+  switch (count) {
+    case 8: to[7] = from[7]; [[fallthrough]];
+    case 7: to[6] = from[6]; [[fallthrough]];
+    case 6: to[5] = from[5]; [[fallthrough]];
+    case 5: to[4] = from[4]; [[fallthrough]];
+    case 4: to[3] = from[3]; [[fallthrough]];
+    case 3: to[2] = from[2]; [[fallthrough]];
+    case 2: to[1] = from[1]; [[fallthrough]];
+    case 1: to[0] = from[0]; [[fallthrough]];
+    case 0: return;
+    default: std::copy_n(from, count, to);
+  }
+}
+
+}  // namespace
+
 void ConnectionPoint::fire(DISPID id, std::span<const VARIANT> arguments) {
-  if (connections_.empty()) return;
-  // Declared first, released last: the source (and this point inside it) outlives the loop even
-  // when a sink drops the last client reference.
-  const ComPtr<IConnectionPointContainer> source(container_);
+  if (list_->connections.empty()) return;
+  const size_t count = arguments.size();
+  if (count > kInlineArguments) {
+    std::vector<VARIANT> reversed(arguments.rbegin(), arguments.rend());
+    fireReversed(id, reversed.data(), count);
+    return;
+  }
+  VARIANT reversed[kInlineArguments];
+  std::reverse_copy(arguments.begin(), arguments.end(), reversed);
+  fireReversed(id, reversed, count);
+}
 
-  // Most events go to one or two sinks with a handful of arguments: keep those off the heap.
-  constexpr size_t kInline = 8;
-  const size_t sinkCount = connections_.size();
-  std::array<IDispatch*, kInline> inlineSinks;
-  std::vector<IDispatch*> heapSinks;
-  IDispatch** sinks = inlineSinks.data();
-  if (sinkCount > kInline) {
-    heapSinks.resize(sinkCount);
-    sinks = heapSinks.data();
+void ConnectionPoint::fireReversed(DISPID id, VARIANT* reversed, size_t count) {
+  if (count > kInlineArguments) {
+    fireLongList(id, reversed, count);
+    return;
   }
-  // Each sink of the snapshot is held until the event is over, connected or not by then.
-  for (size_t i = 0; i < sinkCount; ++i) {
-    sinks[i] = connections_[i].sink.get();
-    sinks[i]->AddRef();
-  }
+  VARIANT copy[kInlineArguments];
+  invokeEach(id, reversed, count, copy);
+}
 
-  const size_t argumentCount = arguments.size();
-  std::array<VARIANT, kInline> inlineArguments;
-  std::vector<VARIANT> heapArguments;
-  VARIANT* reversed = inlineArguments.data();
-  if (argumentCount > kInline) {
-    heapArguments.resize(argumentCount);
-    reversed = heapArguments.data();
-  }
+void ConnectionPoint::fireLongList(DISPID id, VARIANT* reversed, size_t count) {
+  std::vector<VARIANT> copy(count);
+  invokeEach(id, reversed, count, copy.data());
+}
 
-  for (size_t s = 0; s < sinkCount; ++s) {
-    // Laid out afresh for each sink, so that one sink scribbling on its list does not reach the next.
-    for (size_t i = 0; i < argumentCount; ++i) reversed[i] = arguments[argumentCount - 1 - i];
-    DISPPARAMS params{argumentCount ? reversed : nullptr, nullptr, static_cast<UINT>(argumentCount), 0};
-    sinks[s]->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+inline void ConnectionPoint::invokeEach(DISPID id, VARIANT* reversed, size_t count, VARIANT* copy) {
+  // Declared first, released last: the source (and this point inside it) outlives the event even
+  // when a sink drops the client's last reference.
+  const SourceHold source(container_);
+  // The list as it is now; nobody changes it while this event holds it.
+  struct ListHold {
+    explicit ListHold(ConnectionList* list) : list(list) { ++list->holders; }
+    ~ListHold() { release(list); }
+    ConnectionList* const list;
+  };
+  ConnectionList* const list = list_;
+  const ListHold hold(list);
+  const Connection* const connections = list->connections.data();
+  const size_t sinkCount = list->connections.size();
+
+  if (sinkCount == 0) return;
+  const UINT argumentCount = static_cast<UINT>(count);
+  // Every sink but the last gets a fresh copy; the last one gets `reversed`, which nobody reads after it.
+  VARIANT* const ownCopy = count > 0 ? copy : nullptr;
+  for (size_t s = 0; s + 1 < sinkCount; ++s) {
+    copyArguments(copy, reversed, count);
+    DISPPARAMS params{ownCopy, nullptr, argumentCount, 0};
+    connections[s].sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
   }
-  for (size_t s = 0; s < sinkCount; ++s) sinks[s]->Release();
+  DISPPARAMS params{count > 0 ? reversed : nullptr, nullptr, argumentCount, 0};
+  connections[sinkCount - 1].sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr,
+                                          nullptr);
 }
 
 HRESULT findConnectionPoint(REFIID riid, IConnectionPoint** out, std::initializer_list<ConnectionPoint*> points) {

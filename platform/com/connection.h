@@ -12,6 +12,8 @@
 
 #include <initializer_list>
 #include <span>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/com/comptr.h"
@@ -48,10 +50,10 @@ namespace platform::com {
 // source's: AddRef and Release go to the container.
 class ConnectionPoint final : public IConnectionPoint {
  public:
-  ConnectionPoint(IConnectionPointContainer* container, REFIID diid) : container_(container), diid_(diid) {}
+  ConnectionPoint(IConnectionPointContainer* container, REFIID diid);
   ConnectionPoint(const ConnectionPoint&) = delete;
   ConnectionPoint& operator=(const ConnectionPoint&) = delete;
-  ~ConnectionPoint() = default;
+  ~ConnectionPoint();
 
   HRESULT QueryInterface(REFIID riid, void** object) override;
   ULONG AddRef() override { return container_->AddRef(); }
@@ -65,19 +67,21 @@ class ConnectionPoint final : public IConnectionPoint {
 
   // Calls Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, arguments last first, no
   // result, no exception information) on each sink; what the sinks return is ignored. `arguments`
-  // are in declaration order and stay the caller's.
+  // are in declaration order and stay the caller's. Each sink gets a list of its own: one that
+  // writes into its list does not change what the next one gets.
   void fire(DISPID id, std::span<const VARIANT> arguments);
   template <class... Args>
   void fire(DISPID id, const Args&... arguments) {
+    if (list_->connections.empty()) return;  // nobody listens: not even the list is laid out
     if constexpr (sizeof...(Args) == 0) {
-      fire(id, std::span<const VARIANT>());
+      fireReversed(id, nullptr, 0);
     } else {
-      const VARIANT list[] = {static_cast<const VARIANT&>(arguments)...};
-      fire(id, std::span<const VARIANT>(list));
+      fireInReverse(id, std::index_sequence_for<Args...>(), arguments...);
     }
   }
 
-  size_t connectionCount() const { return connections_.size(); }
+  // Connections made and not yet broken.
+  size_t connectionCount() const { return list_->connections.size(); }
   REFIID diid() const { return diid_; }
   // Drops every connection (a source that is going away).
   void disconnectAll();
@@ -87,11 +91,42 @@ class ConnectionPoint final : public IConnectionPoint {
     DWORD cookie;
     ComPtr<IDispatch> sink;  // the sink's DIID pointer, called as IDispatch
   };
+  // The connections, shared: an event on its way holds the list it began with. Advise and
+  // Unadvise change the list in place only while no event holds it, and otherwise give the point a
+  // changed copy. So an event calls exactly the sinks connected when it began, each kept counted by
+  // the list it holds, whatever the sinks connect, disconnect or release meanwhile.
+  struct ConnectionList {
+    unsigned holders = 1;  // the point, plus each event on its way with this list
+    std::vector<Connection> connections;
+  };
+  static void release(ConnectionList* list) {
+    // Deleting the list releases its sinks, whose Release may call back into the point: by then the
+    // list is no longer the point's.
+    if (--list->holders == 0) delete list;
+  }
+  // The point's list, made its own first if an event holds it.
+  ConnectionList* writableList();
+
+  // Lays the arguments out last first, as Invoke takes them, straight from the caller's variants.
+  template <size_t... I, class... Args>
+  void fireInReverse(DISPID id, std::index_sequence<I...>, const Args&... arguments) {
+    constexpr size_t count = sizeof...(Args);
+    const std::tuple<const Args&...> list(arguments...);
+    VARIANT reversed[count] = {static_cast<const VARIANT&>(std::get<count - 1 - I>(list))...};
+    fireReversed(id, reversed, count);
+  }
+  // `reversed` is the firing's own shallow copy of the arguments, last first; the last sink is given
+  // it as it is (nobody reads it afterwards), every other sink a fresh copy.
+  void fireReversed(DISPID id, VARIANT* reversed, size_t count);
+  // Lists longer than the stack holds.
+  [[gnu::noinline]] void fireLongList(DISPID id, VARIANT* reversed, size_t count);
+  // Calls each sink of the point's list; `copy` has room for `count` arguments.
+  void invokeEach(DISPID id, VARIANT* reversed, size_t count, VARIANT* copy);
 
   IConnectionPointContainer* container_;  // not counted: it owns this point
   IID diid_;
   DWORD nextCookie_ = 1;
-  std::vector<Connection> connections_;
+  ConnectionList* list_;  // never null
 };
 
 // FindConnectionPoint of a container holding `points`.

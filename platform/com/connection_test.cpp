@@ -32,6 +32,22 @@ class Source : public IConnectionPointContainer {
   int* destroyed_;
 };
 
+// A recording sink that counts its destruction.
+class MortalRecorder : public Recorder {
+ public:
+  explicit MortalRecorder(int* destroyed) : Recorder(DIID_TestEvents), destroyed_(destroyed) {}
+  ~MortalRecorder() { ++*destroyed_; }
+
+ private:
+  int* destroyed_;
+};
+
+std::vector<DISPID> ids(const Recorder& sink) {
+  std::vector<DISPID> out;
+  for (const auto& call : sink.calls) out.push_back(call.id);
+  return out;
+}
+
 DWORD advise(IConnectionPointContainer* source, IUnknown* sink, HRESULT expected = S_OK) {
   ComPtr<IConnectionPoint> point;
   EXPECT_EQ(source->FindConnectionPoint(DIID_TestEvents, point.put()), S_OK);
@@ -138,6 +154,98 @@ TEST(ConnectionPoint, ByReferenceArgumentsCarryAnswersBack) {
   double scale = 30;
   source->events.fire(1, Variant::byRef(&scale));
   EXPECT_EQ(scale, 45.0);
+}
+
+// b is held by its connection alone. During event 9, a unadvises b, connects d and fires event 10:
+// the inner event, begun after b left and d came, passes b by and reaches d; the outer one still
+// reaches b, which lives until the outer event is over, and not d.
+TEST(ConnectionPoint, ASinkDisconnectedDuringAnEventLivesUntilTheOutermostEventIsOver) {
+  int sourceDestroyed = 0, bDestroyed = 0;
+  auto source = ComObject<Source>::create(&sourceDestroyed);
+  auto a = ComObject<Recorder>::create(DIID_TestEvents);
+  auto c = ComObject<Recorder>::create(DIID_TestEvents);
+  advise(source.get(), static_cast<IDispatch*>(a.get()));
+  std::vector<DISPID> bHeard;
+  DWORD cookieB = 0;
+  {
+    auto b = ComObject<MortalRecorder>::create(&bDestroyed);
+    b->onInvoke = [&](DISPID id) { bHeard.push_back(id); };
+    cookieB = advise(source.get(), static_cast<IDispatch*>(b.get()));
+  }
+  advise(source.get(), static_cast<IDispatch*>(c.get()));
+  auto d = ComObject<Recorder>::create(DIID_TestEvents);
+
+  a->onInvoke = [&](DISPID id) {
+    if (id != 9) return;
+    EXPECT_EQ(source->events.Unadvise(cookieB), S_OK);
+    advise(source.get(), static_cast<IDispatch*>(d.get()));
+    EXPECT_EQ(source->events.connectionCount(), 3u);
+    source->events.fire(10);
+    EXPECT_EQ(bDestroyed, 0);
+  };
+  source->events.fire(9, Variant(int32_t{4}));
+
+  EXPECT_EQ(bHeard, std::vector<DISPID>{9});
+  EXPECT_EQ(bDestroyed, 1);
+  EXPECT_EQ(ids(*a), (std::vector<DISPID>{9, 10}));
+  EXPECT_EQ(ids(*c), (std::vector<DISPID>{10, 9}));
+  EXPECT_EQ(ids(*d), std::vector<DISPID>{10});
+  EXPECT_EQ(a->refCount(), 2u);  // the client's and its connection's
+  EXPECT_EQ(c->refCount(), 2u);
+}
+
+// A source going away drops all its connections, here during an event: the sinks of the event's
+// snapshot are still called, and released once it is over.
+TEST(ConnectionPoint, DisconnectingAllDuringAnEventKeepsTheSnapshotsSinks) {
+  int sourceDestroyed = 0, lastDestroyed = 0;
+  auto source = ComObject<Source>::create(&sourceDestroyed);
+  auto first = ComObject<Recorder>::create(DIID_TestEvents);
+  advise(source.get(), static_cast<IDispatch*>(first.get()));
+  int lastHeard = 0;
+  {
+    auto last = ComObject<MortalRecorder>::create(&lastDestroyed);
+    last->onInvoke = [&](DISPID) { ++lastHeard; };
+    advise(source.get(), static_cast<IDispatch*>(last.get()));
+  }
+  first->onInvoke = [&](DISPID) { source->events.disconnectAll(); };
+  source->events.fire(5);
+  EXPECT_EQ(lastHeard, 1);
+  EXPECT_EQ(lastDestroyed, 1);
+  EXPECT_EQ(source->events.connectionCount(), 0u);
+  EXPECT_EQ(first->refCount(), 1u);
+}
+
+// More sinks and arguments than an event usually has; every sink empties the list it was given, yet
+// each one receives the whole list, from either form of fire.
+TEST(ConnectionPoint, EverySinkGetsTheWholeListWhateverTheOthersDidToTheirs) {
+  int destroyed = 0;
+  auto source = ComObject<Source>::create(&destroyed);
+  constexpr int kSinks = 11;
+  constexpr int32_t kArguments = 10;
+  std::vector<ComPtr<ComObject<Recorder>>> sinks;
+  for (int i = 0; i < kSinks; ++i) {
+    sinks.push_back(ComObject<Recorder>::create(DIID_TestEvents));
+    sinks.back()->scribble = true;
+    advise(source.get(), static_cast<IDispatch*>(sinks.back().get()));
+  }
+  VARIANT list[kArguments];
+  for (int32_t i = 0; i < kArguments; ++i) list[i] = Variant(i * 10);  // plain numbers: nothing to free
+  source->events.fire(1, std::span<const VARIANT>(list));
+  source->events.fire(2, list[0], list[1], list[2], list[3], list[4], list[5], list[6], list[7], list[8], list[9]);
+  source->events.fire(3, list[0], list[1]);
+
+  for (const auto& sink : sinks) {
+    ASSERT_EQ(ids(*sink), (std::vector<DISPID>{1, 2, 3}));
+    for (const auto& call : sink->calls) {
+      const size_t expected = call.id == 3 ? 2 : kArguments;
+      ASSERT_EQ(call.arguments.size(), expected);
+      for (size_t i = 0; i < expected; ++i) {
+        EXPECT_EQ(call.arguments[i].vt, VT_I4);
+        EXPECT_EQ(call.arguments[i].lVal, static_cast<int32_t>(i * 10));
+      }
+    }
+  }
+  EXPECT_EQ(list[9].lVal, 90);  // the caller's own list is untouched
 }
 
 }  // namespace

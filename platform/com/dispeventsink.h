@@ -44,8 +44,12 @@ namespace detail {
 template <class T>
 struct EventArg;
 
+// Each argument type: `exact` says whether a variant already holds it as sources send it (no
+// conversion needed), `take` reads it then; `read` converts anything else.
 template <>
 struct EventArg<int32_t> {
+  static bool exact(const VARIANT& v) { return v.vt == VT_I4; }
+  static int32_t take(const VARIANT& v) { return v.lVal; }
   static HRESULT read(const VARIANT& v, int32_t& out) {
     if (v.vt == VT_I4) return out = v.lVal, S_OK;
     return variantToInt32(v, out);
@@ -53,6 +57,8 @@ struct EventArg<int32_t> {
 };
 template <>
 struct EventArg<double> {
+  static bool exact(const VARIANT& v) { return v.vt == VT_R8; }
+  static double take(const VARIANT& v) { return v.dblVal; }
   static HRESULT read(const VARIANT& v, double& out) {
     if (v.vt == VT_R8) return out = v.dblVal, S_OK;
     return variantToDouble(v, out);
@@ -60,6 +66,8 @@ struct EventArg<double> {
 };
 template <>
 struct EventArg<int16_t> {
+  static bool exact(const VARIANT& v) { return v.vt == VT_I2; }
+  static int16_t take(const VARIANT& v) { return v.iVal; }
   static HRESULT read(const VARIANT& v, int16_t& out) {
     if (v.vt == VT_I2) return out = v.iVal, S_OK;
     Variant converted;
@@ -70,6 +78,8 @@ struct EventArg<int16_t> {
 };
 template <>
 struct EventArg<bool> {
+  static bool exact(const VARIANT& v) { return v.vt == VT_BOOL; }
+  static bool take(const VARIANT& v) { return v.boolVal != VARIANT_FALSE; }
   static HRESULT read(const VARIANT& v, bool& out) {
     if (v.vt == VT_BOOL) return out = v.boolVal != VARIANT_FALSE, S_OK;
     return variantToBool(v, out);
@@ -77,6 +87,8 @@ struct EventArg<bool> {
 };
 template <>
 struct EventArg<BSTR> {
+  static bool exact(const VARIANT& v) { return v.vt == VT_BSTR; }
+  static BSTR take(const VARIANT& v) { return v.bstrVal; }
   static HRESULT read(const VARIANT& v, BSTR& out) {
     if (v.vt == VT_BSTR) return out = v.bstrVal, S_OK;
     if (v.vt == (VT_BYREF | VT_BSTR) && v.pbstrVal) return out = *v.pbstrVal, S_OK;
@@ -85,6 +97,8 @@ struct EventArg<BSTR> {
 };
 template <>
 struct EventArg<IDispatch*> {
+  static bool exact(const VARIANT& v) { return v.vt == VT_DISPATCH; }
+  static IDispatch* take(const VARIANT& v) { return v.pdispVal; }
   static HRESULT read(const VARIANT& v, IDispatch*& out) {
     if (v.vt == VT_DISPATCH) return out = v.pdispVal, S_OK;
     if (v.vt == (VT_BYREF | VT_DISPATCH) && v.ppdispVal) return out = *v.ppdispVal, S_OK;
@@ -94,40 +108,66 @@ struct EventArg<IDispatch*> {
 };
 template <>
 struct EventArg<VARIANT*> {
+  static bool exact(const VARIANT&) { return true; }
+  static VARIANT* take(const VARIANT& v) {
+    return v.vt == (VT_BYREF | VT_VARIANT) && v.pvarVal ? v.pvarVal : const_cast<VARIANT*>(&v);
+  }
   static HRESULT read(const VARIANT& v, VARIANT*& out) {
-    out = v.vt == (VT_BYREF | VT_VARIANT) && v.pvarVal ? v.pvarVal : const_cast<VARIANT*>(&v);
+    out = take(v);
     return S_OK;
   }
 };
 
-template <class Derived, class R, class... A, size_t... I>
-HRESULT callHandler(Derived* self, R (Derived::*method)(A...), const DISPPARAMS& params, std::index_sequence<I...>) {
+// The handler is a template argument all the way down, so that calling it is a direct call the
+// compiler may inline; the member pointer passed beside it only names its types.
+template <auto Method, class Derived, class R, class... A>
+HRESULT callWith(Derived* self, R (Derived::*)(A...), std::decay_t<A>... values) {
+  if constexpr (std::is_same_v<R, HRESULT>) {
+    return (self->*Method)(values...);
+  } else {
+    (self->*Method)(values...);
+    return S_OK;
+  }
+}
+
+// The arguments converted one by one; the count has been checked. Out of line, so that the common
+// case (no conversion) needs no stack frame.
+template <auto Method, class Derived, class R, class... A, size_t... I>
+[[gnu::noinline]] HRESULT callHandlerConverting(Derived* self, R (Derived::*method)(A...), const DISPPARAMS& params,
+                                                std::index_sequence<I...>) {
   constexpr UINT count = sizeof...(A);
-  if (params.cNamedArgs != 0) return DISP_E_NONAMEDARGS;
-  if (params.cArgs != count) return DISP_E_BADPARAMCOUNT;
   std::tuple<std::decay_t<A>...> values{};
   HRESULT hr = S_OK;
   // Arguments arrive last first.
   ((SUCCEEDED(hr) ? hr = EventArg<std::decay_t<A>>::read(params.rgvarg[count - 1 - I], std::get<I>(values)) : hr),
    ...);
   if (FAILED(hr)) return hr == DISP_E_OVERFLOW ? hr : DISP_E_TYPEMISMATCH;
-  if constexpr (std::is_same_v<R, HRESULT>) {
-    return (self->*method)(std::get<I>(values)...);
-  } else {
-    (self->*method)(std::get<I>(values)...);
-    return S_OK;
-  }
+  return callWith<Method>(self, method, std::get<I>(values)...);
 }
 
-template <class Derived, class R, class... A>
+template <auto Method, class Derived, class R, class... A, size_t... I>
+HRESULT callHandler(Derived* self, R (Derived::*method)(A...), const DISPPARAMS& params, std::index_sequence<I...>) {
+  constexpr UINT count = sizeof...(A);
+  if (params.cArgs != count || params.cNamedArgs != 0) [[unlikely]] {
+    return params.cNamedArgs != 0 ? DISP_E_NONAMEDARGS : DISP_E_BADPARAMCOUNT;
+  }
+  // Sources send each argument as its declared type: then the values go straight to the handler
+  // (arguments arrive last first).
+  if ((EventArg<std::decay_t<A>>::exact(params.rgvarg[count - 1 - I]) && ...)) {
+    return callWith<Method>(self, method, EventArg<std::decay_t<A>>::take(params.rgvarg[count - 1 - I])...);
+  }
+  return callHandlerConverting<Method>(self, method, params, std::index_sequence<I...>{});
+}
+
+template <auto Method, class Derived, class R, class... A>
 HRESULT callHandler(Derived* self, R (Derived::*method)(A...), const DISPPARAMS& params) {
-  return callHandler(self, method, params, std::index_sequence_for<A...>{});
+  return callHandler<Method>(self, method, params, std::index_sequence_for<A...>{});
 }
 
 template <class Derived, class... Entries>
 HRESULT dispatchEvent(Derived* self, DISPID id, const DISPPARAMS& params, EventHandlers<Entries...>) {
   HRESULT hr = DISP_E_MEMBERNOTFOUND;
-  (void)((id == Entries::id ? (hr = callHandler(self, Entries::method, params), true) : false) || ...);
+  (void)((id == Entries::id ? (hr = callHandler<Entries::method>(self, Entries::method, params), true) : false) || ...);
   return hr;
 }
 

@@ -11,6 +11,9 @@
 #include <type_traits>
 #include <string>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/com/types.h"
 
@@ -22,11 +25,17 @@ struct GUID {
 
   friend constexpr bool operator==(const GUID& a, const GUID& b) {
     if (!std::is_constant_evaluated()) {
-      // Two 8-byte compares: QueryInterface runs this for every entry it passes.
+      // One 16-byte compare: QueryInterface runs this for every entry it passes.
+#if defined(__SSE2__)
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&a));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b));
+      return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xFFFF;
+#else
       uint64_t x[2], y[2];
       std::memcpy(x, &a, 16);
       std::memcpy(y, &b, 16);
       return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+#endif
     }
     if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
     for (int i = 0; i < 8; ++i) {
