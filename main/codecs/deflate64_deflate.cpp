@@ -564,21 +564,34 @@ bool BuildCodeLengths(std::span<CodeEntry> table, std::span<const std::uint64_t>
   }
 
   // Merge the two lightest groups until one is left; among equal weights the later slots go first.
+  // A merged group lives on in the slot of the lighter of the two. The groups wait in a heap ordered
+  // the same way (weight, then later slot first), so each merge is a logarithmic step, not a scan.
+  struct Group {
+    std::uint64_t weight;
+    int slot;
+  };
+  const auto heavier = [](const Group& a, const Group& b) {
+    return a.weight != b.weight ? a.weight > b.weight : a.slot < b.slot;
+  };
+  std::vector<Group> heap;
+  heap.reserve(static_cast<std::size_t>(n));
+  for (int s = 0; s < n; ++s)
+    if (weight[s] != 0) heap.push_back({weight[s], s});
+  std::make_heap(heap.begin(), heap.end(), heavier);
+  const auto takeLightest = [&] {
+    std::pop_heap(heap.begin(), heap.end(), heavier);
+    const int slot = heap.back().slot;
+    heap.pop_back();
+    return slot;
+  };
   std::vector<int> depth(n, 0), nextInGroup(n, -1);
-  for (;;) {
-    int i1 = -1, i2 = -1;
-    for (int s = 0; s < n; ++s) {
-      if (weight[s] == 0) continue;
-      if (i1 < 0 || weight[s] <= weight[i1]) {
-        i2 = i1;
-        i1 = s;
-      } else if (i2 < 0 || weight[s] <= weight[i2]) {
-        i2 = s;
-      }
-    }
-    if (i2 < 0) break;
+  while (heap.size() >= 2) {
+    const int i1 = takeLightest();
+    const int i2 = takeLightest();
     weight[i1] += weight[i2];
     weight[i2] = 0;
+    heap.push_back({weight[i1], i1});
+    std::push_heap(heap.begin(), heap.end(), heavier);
     int s = i1;
     for (;; s = nextInGroup[s]) {
       ++depth[s];
