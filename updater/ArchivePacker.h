@@ -8,7 +8,9 @@
 // The run is all or nothing: every name is checked and every file read before anything is
 // written; the archives are written into a folder of their own inside the output root and only
 // then moved over the old ones, after which archives of bundles that no longer have files are
-// deleted. A failure before the move leaves the old archives exactly as they were.
+// deleted. A failure before the move leaves the old archives exactly as they were. An archive
+// whose file in place already holds exactly the new bytes is left untouched (same file, same
+// date), so repacking an unchanged set writes nothing.
 //
 // Members are the files' bytes as they stand (no text conversion on the way), so an archive member
 // always equals its file.
@@ -68,7 +70,8 @@ PackRoots RootsFromSettings(const platform::settings::Store& store, const std::f
 
 struct PackOutcome {
   std::string error;                 // empty when the run succeeded; names the file or folder
-  std::vector<std::string> written;  // output paths relative to the output root ("carts/CA0001.z")
+  std::vector<std::string> written;  // the new set, relative to the output root ("carts/CA0001.z"),
+                                     // archives left in place because they were unchanged included
   std::vector<std::string> removed;  // old archives deleted because their bundle is gone
   std::int64_t seconds = 0;          // whole seconds from the start to the end of the run
 

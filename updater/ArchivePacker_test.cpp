@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -173,6 +174,40 @@ TEST(PackRun, StaleArchivesGoAndOtherFilesStay) {
   ASSERT_TRUE(outcome.ok()) << outcome.error;
   EXPECT_THAT(archivesIn(run.out()), testing::ElementsAre("carts/CA0001.z", "carts/readme.txt"));
   EXPECT_THAT(outcome.removed, testing::UnorderedElementsAre("carts/CA0399.z", "carts/.hidden.z", "rub/rub7.z"));
+}
+
+ino_t inodeOf(const fs::path& file) {
+  struct stat info {};
+  return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST(PackRun, ARepackLeavesUnchangedArchivesAloneAndReplacesTheOthers) {
+  Folders run;
+  put(run.data() / "carts/CA0001.txt", "name=a\r\n");
+  put(run.data() / "carts/CA0030.txt", "name=b\r\n");
+  put(run.data() / "rub/01_Group.txt", "1~a\r\n");
+  ASSERT_TRUE(run.pack().ok());
+  const auto first = snapshot(run.out());
+  const ino_t rubricator = inodeOf(run.out() / "rub/rub1.z");
+
+  put(run.data() / "carts/CA0030.txt", "name=changed\r\n");
+  // Same length, other bytes: only a byte-for-byte comparison notices.
+  std::string spoiled = first.at("carts/CA0001.z");
+  spoiled[5] ^= 0x01;
+  put(run.out() / "carts/CA0001.z", spoiled);
+
+  const auto outcome = run.pack();
+  ASSERT_TRUE(outcome.ok()) << outcome.error;
+  EXPECT_THAT(outcome.written, testing::ElementsAre("carts/CA0001.z", "carts/CA0002.z", "rub/rub1.z"));
+  const auto second = snapshot(run.out());
+  EXPECT_EQ(second.at("rub/rub1.z"), first.at("rub/rub1.z"));
+  EXPECT_EQ(inodeOf(run.out() / "rub/rub1.z"), rubricator) << "an unchanged archive is not rewritten";
+  EXPECT_EQ(second.at("carts/CA0001.z"), first.at("carts/CA0001.z"));
+  const std::string bundle2 = second.at("carts/CA0002.z");
+  const auto members = ZArchive::Read(std::vector<std::uint8_t>(bundle2.begin(), bundle2.end()), kKeys);
+  ASSERT_TRUE(members.ok()) << members.error;
+  EXPECT_EQ(members.members.at(0).bytes, "name=changed\r\n");
+  EXPECT_EQ(second.size(), 3u) << "nothing of the staging folder is left";
 }
 
 TEST(PackRun, AFailedRunNamesTheCulpritAndKeepsTheOldSet) {

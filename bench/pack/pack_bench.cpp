@@ -2,7 +2,8 @@
 // write, move into place) over the full sample city, against the anchor "zlib": zlib's raw
 // deflate at level 5 over the same container texts, in the same run. The pack run should stay
 // within 4 times the anchor. "seal" shows the codec layers alone against the same anchor, so the
-// gap can be split between compression and cipher on one side and the file system on the other.
+// gap can be split between compression and cipher on one side and the file system on the other;
+// "rekey" is the pack run when every archive has changed.
 // Under ctest (QELVAR_BENCH_TINY) the small city is used.
 
 #include <benchmark/benchmark.h>
@@ -82,6 +83,21 @@ void ours_pack(benchmark::State& state) {
   }
 }
 
+// The pack run when every archive in place differs from the new one (the keys alternate between
+// two pairs), so that every archive is written, moved over its old file and the old one freed: the
+// cost of a run after edits everywhere. "pack" above repacks an unchanged set after its first
+// round, which leaves the archives in place.
+void ours_rekey(benchmark::State& state) {
+  Fixture& f = fixture();
+  const fixed_values::ArchivePasswords pairs[2] = {{"Qw7rTb2Kp9e", "Rz8vHq51tJp6w"}, {"Qw7rTb2Kp9f", "Rz8vHq51tJp6x"}};
+  int round = 0;
+  for (auto _ : state) {
+    const auto outcome = ArchivePacker::PackRun({f.root / "data", f.root / "out"}, pairs[round++ % 2],
+                                                platform::sys::systemClock());
+    if (!outcome.ok()) state.SkipWithError(outcome.error.c_str());
+  }
+}
+
 // The codec layers alone (Deflate64 at level 5 and the cipher), no files: what of the run's time
 // is compression and what is the file system.
 void ours_seal(benchmark::State& state) {
@@ -117,6 +133,8 @@ void zlib_pack(benchmark::State& state) {
 
 BENCHMARK(ours_pack)->Name("ours/pack")->Unit(benchmark::kMillisecond);
 BENCHMARK(zlib_pack)->Name("zlib/pack")->Unit(benchmark::kMillisecond);
+BENCHMARK(ours_rekey)->Name("ours/rekey")->Unit(benchmark::kMillisecond);
+BENCHMARK(zlib_pack)->Name("zlib/rekey")->Unit(benchmark::kMillisecond);
 BENCHMARK(ours_seal)->Name("ours/seal")->Unit(benchmark::kMillisecond);
 BENCHMARK(zlib_pack)->Name("zlib/seal")->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -265,7 +266,9 @@ class Encoder {
     head_.assign(std::size_t{1} << bits, -1);
     std::uint32_t ring = 1;
     while (ring < kRingSize && ring < n_) ring <<= 1;
-    prev_.assign(ring, -1);
+    // The ring needs no clearing: a search reads a position's entry only after inserting that
+    // position, and never reaches a ring's length back, where a newer position would reuse it.
+    prev_ = std::make_unique_for_overwrite<std::int32_t[]>(ring);
     ringMask_ = ring - 1;
   }
 
@@ -298,27 +301,37 @@ class Encoder {
   // matchLength_ and matchPosition_. restart begins at the newest entry; otherwise the search goes
   // on after the last entry the previous search looked at.
   void FindMatch(std::size_t pos, std::uint32_t stopLength, bool restart) {
-    matchLength_ = 2;
     const std::uint32_t key = KeyAt(pos);
-    if (restart) {
-      cursor_ = head_[Bucket(key)];
-      examined_ = 0;
-    }
+    // The walk runs on locals: the index's entries are 32-bit like the members, so writing the
+    // members inside the loop would make every step store and reload them.
+    std::int32_t cursor = restart ? head_[Bucket(key)] : cursor_;
+    std::uint32_t examined = restart ? 0 : examined_;
+    std::uint32_t best = 2;
+    std::size_t bestPosition = matchPosition_;
     // The byte at `last` never joins a match, and no match is longer than the mode allows.
     const std::uint32_t limit = static_cast<std::uint32_t>(std::min<std::size_t>(last_ - pos, maxMatch_));
-    while (examined_ < row_.chain) {
-      const std::int32_t cand = cursor_;
-      if (cand < 0 || pos - static_cast<std::size_t>(cand) > maxDistance_) return;
-      cursor_ = prev_[static_cast<std::uint32_t>(cand) & ringMask_];
+    const std::int32_t* prev = prev_.get();
+    const std::uint32_t chain = row_.chain, ringMask = ringMask_;
+    while (examined < chain) {
+      const std::int32_t cand = cursor;
+      if (cand < 0 || pos - static_cast<std::size_t>(cand) > maxDistance_) break;
+      cursor = prev[static_cast<std::uint32_t>(cand) & ringMask];
       if (KeyAt(static_cast<std::size_t>(cand)) != key) continue;
-      ++examined_;
+      ++examined;
+      // A candidate that differs at the byte just past the best length cannot beat it; skip the
+      // full comparison (best < limit here, so both bytes lie inside the input).
+      if (best < limit && in_[static_cast<std::size_t>(cand) + best] != in_[pos + best]) continue;
       const std::uint32_t j = Extend(static_cast<std::size_t>(cand), pos, limit);
-      if (j > matchLength_) {
-        matchLength_ = j;
-        matchPosition_ = static_cast<std::size_t>(cand);
+      if (j > best) {
+        best = j;
+        bestPosition = static_cast<std::size_t>(cand);
       }
-      if (matchLength_ >= stopLength) return;
+      if (best >= stopLength) break;
     }
+    cursor_ = cursor;
+    examined_ = examined;
+    matchLength_ = best;
+    matchPosition_ = bestPosition;
   }
 
   // ---- pass 1 -------------------------------------------------------------------------------
@@ -525,7 +538,8 @@ class Encoder {
   std::uint32_t maxDistance_, maxMatch_;
   int maxDistanceCode_;
 
-  std::vector<std::int32_t> head_, prev_;
+  std::vector<std::int32_t> head_;
+  std::unique_ptr<std::int32_t[]> prev_;
   int bucketShift_ = 32;
   std::uint32_t ringMask_ = 0;
   std::int32_t cursor_ = -1;
@@ -564,21 +578,34 @@ bool BuildCodeLengths(std::span<CodeEntry> table, std::span<const std::uint64_t>
   }
 
   // Merge the two lightest groups until one is left; among equal weights the later slots go first.
+  // A merged group lives on in the slot of the lighter of the two. The groups wait in a heap ordered
+  // the same way (weight, then later slot first), so each merge is a logarithmic step, not a scan.
+  struct Group {
+    std::uint64_t weight;
+    int slot;
+  };
+  const auto heavier = [](const Group& a, const Group& b) {
+    return a.weight != b.weight ? a.weight > b.weight : a.slot < b.slot;
+  };
+  std::vector<Group> heap;
+  heap.reserve(static_cast<std::size_t>(n));
+  for (int s = 0; s < n; ++s)
+    if (weight[s] != 0) heap.push_back({weight[s], s});
+  std::make_heap(heap.begin(), heap.end(), heavier);
+  const auto takeLightest = [&] {
+    std::pop_heap(heap.begin(), heap.end(), heavier);
+    const int slot = heap.back().slot;
+    heap.pop_back();
+    return slot;
+  };
   std::vector<int> depth(n, 0), nextInGroup(n, -1);
-  for (;;) {
-    int i1 = -1, i2 = -1;
-    for (int s = 0; s < n; ++s) {
-      if (weight[s] == 0) continue;
-      if (i1 < 0 || weight[s] <= weight[i1]) {
-        i2 = i1;
-        i1 = s;
-      } else if (i2 < 0 || weight[s] <= weight[i2]) {
-        i2 = s;
-      }
-    }
-    if (i2 < 0) break;
+  while (heap.size() >= 2) {
+    const int i1 = takeLightest();
+    const int i2 = takeLightest();
     weight[i1] += weight[i2];
     weight[i2] = 0;
+    heap.push_back({weight[i1], i1});
+    std::push_heap(heap.begin(), heap.end(), heavier);
     int s = i1;
     for (;; s = nextInGroup[s]) {
       ++depth[s];

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <optional>
@@ -294,6 +295,74 @@ TEST(BuildCodeLengths, FibonacciFrequenciesAreLimitedTo15BitsAndStayComplete) {
       if (a == b || table[a].length > table[b].length) continue;
       EXPECT_NE(table[b].code >> (table[b].length - table[a].length), table[a].code) << a << " " << b;
     }
+}
+
+// Code lengths built as plainly as possible: every merge scans all slots for the two lightest
+// groups (ties: the later slot first), then JPEG's depth limit. The encoder's faster builder must
+// hand out exactly these lengths, or the streams change.
+std::vector<std::uint32_t> PlainCodeLengths(std::vector<std::uint64_t> weight, int longest) {
+  const int n = static_cast<int>(weight.size());
+  if (std::count(weight.begin(), weight.end(), 0u) == n - 1) *std::find(weight.begin(), weight.end(), 0u) = 1;
+  std::vector<int> depth(n, 0), group(n);
+  for (int s = 0; s < n; ++s) group[s] = s;
+  for (;;) {
+    int i1 = -1, i2 = -1;
+    for (int s = 0; s < n; ++s) {
+      if (weight[s] == 0) continue;
+      if (i1 < 0 || weight[s] <= weight[i1]) i2 = i1, i1 = s;
+      else if (i2 < 0 || weight[s] <= weight[i2]) i2 = s;
+    }
+    if (i2 < 0) break;
+    weight[i1] += weight[i2];
+    weight[i2] = 0;
+    for (int s = 0; s < n; ++s)
+      if (group[s] == i1 || group[s] == i2) ++depth[s], group[s] = i1;
+  }
+  const int deepest = *std::max_element(depth.begin(), depth.end());
+  std::vector<int> perLength(std::max(deepest, longest) + 1, 0);
+  for (int d : depth)
+    if (d > 0) ++perLength[d];
+  std::vector<std::uint32_t> lengths(depth.begin(), depth.end());
+  if (deepest <= longest) return lengths;
+  for (int h = deepest; h > longest; --h)
+    while (perLength[h] > 0) {
+      int j = h - 2;
+      while (j >= 1 && perLength[j] == 0) --j;
+      perLength[h] -= 2, perLength[h - 1] += 1, perLength[j + 1] += 2, perLength[j] -= 1;
+    }
+  std::vector<int> order;
+  for (int d = 1; d <= deepest; ++d)
+    for (int s = 0; s < n; ++s)
+      if (depth[s] == d) order.push_back(s);
+  std::size_t k = 0;
+  for (int len = 1; len <= longest; ++len)
+    for (int c = 0; c < perLength[len]; ++c) lengths[order[k++]] = static_cast<std::uint32_t>(len);
+  return lengths;
+}
+
+TEST(BuildCodeLengths, GivesThePlainMergeOrdersLengthsIncludingTiesAndDepthLimits) {
+  std::mt19937 rng(17);
+  struct Case {
+    int symbols, longest;
+    std::uint64_t spread;  // weights 0..spread: small spreads make many ties
+    bool fibonacci;        // weights that force the depth limit
+  };
+  const Case cases[] = {{286, 15, 3, false}, {286, 15, 1000, false}, {30, 15, 2, false},
+                        {19, 7, 5, false},   {19, 7, 0, true},       {40, 15, 0, true}};
+  for (const Case& c : cases) {
+    for (int round = 0; round < 50; ++round) {
+      std::vector<std::uint64_t> freq(c.symbols);
+      for (int s = 0; s < c.symbols; ++s)
+        freq[s] = c.fibonacci ? (s < 2 ? 1 : freq[s - 1] + freq[s - 2]) : rng() % (c.spread + 1);
+      if (c.fibonacci) std::shuffle(freq.begin(), freq.end(), rng);
+      if (std::count(freq.begin(), freq.end(), 0u) == c.symbols) continue;
+      std::vector<CodeEntry> table(c.symbols);
+      ASSERT_FALSE(BuildCodeLengths(table, freq, c.symbols - 1, c.longest));
+      std::vector<std::uint32_t> got;
+      for (const CodeEntry& e : table) got.push_back(e.length);
+      ASSERT_EQ(got, PlainCodeLengths(freq, c.longest)) << c.symbols << " symbols, spread " << c.spread;
+    }
+  }
 }
 
 TEST(BuildCodeLengths, LoneAndMissingSymbols) {

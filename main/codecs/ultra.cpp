@@ -24,14 +24,37 @@ std::array<std::uint8_t, Width> fold(const std::array<std::uint16_t, N>& table) 
   return out;
 }
 
-// One walk step of a table: advance i, mix `carry` into j, swap, read.
-template <std::size_t N>
-std::uint16_t step(std::array<std::uint16_t, N>& t, std::uint16_t& i, std::uint16_t& j, unsigned carry) {
-  i = std::uint16_t((i + 1) % N);
-  j = std::uint16_t((t[i] + j + carry) % N);
-  std::swap(t[i], t[j]);
-  return t[(t[i] + t[j]) % N];
+// x mod N for an x known to lie below Bound. The sums of a walk step stay within a few table
+// sizes, and the cipher's bytes form one long dependency chain (each cipher byte feeds the next
+// step), so a couple of compare-and-subtract steps beat a division on that chain.
+template <unsigned N, unsigned Bound>
+inline unsigned reduce(unsigned x) {
+  if constexpr (Bound <= N) {
+    return x;
+  } else {
+    x = x >= N ? x - N : x;
+    return reduce<N, (Bound - N > N ? Bound - N : N)>(x);
+  }
 }
+
+// One table's walk, held in locals while a buffer is handled, so that the stores into the table
+// cannot be taken to overwrite the walk's own position. MaxCarry bounds the value mixed into j.
+template <unsigned N, unsigned MaxCarry>
+struct Walk {
+  std::uint16_t* t;
+  unsigned i, j;
+
+  // Advance i, mix `carry` into j, swap, read.
+  unsigned step(unsigned carry) {
+    i = i + 1 == N ? 0 : i + 1;
+    const unsigned a = t[i];
+    j = reduce<N, 2 * N - 1 + MaxCarry>(a + j + carry);
+    const unsigned b = t[j];
+    t[i] = std::uint16_t(b);
+    t[j] = std::uint16_t(a);
+    return t[reduce<N, 2 * N - 1>(a + b)];
+  }
+};
 
 }  // namespace
 
@@ -57,12 +80,30 @@ void ULTRA::requireKeys() const {
   if (!keyed_) throw std::logic_error("ULTRA: SetKeys must come first");
 }
 
-std::uint8_t ULTRA::KeystreamByte(std::uint8_t feedback) {
+// The three walks chained: the first is driven by the feedback byte, each next one by what the
+// one before it read. The walks' positions live in the object between calls.
+template <typename Body>
+void ULTRA::Walks(Body body) {
   requireKeys();
-  const unsigned f = step(t1_, i1_, j1_, feedback) & 0xFF;
-  const unsigned w = step(t2_, i2_, j2_, f);
-  const unsigned z = step(t3_, i3_, j3_, w);
-  return std::uint8_t((f + w + z) & 0xFF);
+  Walk<kSize1, 0xFF> w1{t1_.data(), i1_, j1_};
+  Walk<kSize2, 0xFF> w2{t2_.data(), i2_, j2_};
+  Walk<kSize3, kSize2 - 1> w3{t3_.data(), i3_, j3_};
+  const auto keystream = [&](unsigned feedback) {
+    const unsigned f = w1.step(feedback) & 0xFF;
+    const unsigned w = w2.step(f);
+    const unsigned z = w3.step(w);
+    return std::uint8_t((f + w + z) & 0xFF);
+  };
+  body(keystream);
+  i1_ = std::uint16_t(w1.i), j1_ = std::uint16_t(w1.j);
+  i2_ = std::uint16_t(w2.i), j2_ = std::uint16_t(w2.j);
+  i3_ = std::uint16_t(w3.i), j3_ = std::uint16_t(w3.j);
+}
+
+std::uint8_t ULTRA::KeystreamByte(std::uint8_t feedback) {
+  std::uint8_t k = 0;
+  Walks([&](auto keystream) { k = keystream(feedback); });
+  return k;
 }
 
 std::uint8_t ULTRA::DecryptByte(std::uint8_t c) {
@@ -78,9 +119,25 @@ std::uint8_t ULTRA::EncryptByte(std::uint8_t p) {
 }
 
 void ULTRA::DecryptBytes(std::span<std::uint8_t> data) {
-  for (auto& byte : data) byte = DecryptByte(byte);
+  Walks([&](auto keystream) {
+    unsigned feedback = feedback_;
+    for (auto& byte : data) {
+      const std::uint8_t c = byte;
+      byte = std::uint8_t(c ^ keystream(feedback));
+      feedback = c;
+    }
+    feedback_ = std::uint8_t(feedback);
+  });
 }
 
 void ULTRA::EncryptBytes(std::span<std::uint8_t> data) {
-  for (auto& byte : data) byte = EncryptByte(byte);
+  Walks([&](auto keystream) {
+    unsigned feedback = feedback_;
+    for (auto& byte : data) {
+      const std::uint8_t c = std::uint8_t(byte ^ keystream(feedback));
+      byte = c;
+      feedback = c;
+    }
+    feedback_ = std::uint8_t(feedback);
+  });
 }

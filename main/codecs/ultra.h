@@ -35,6 +35,8 @@ class ULTRA {
   static constexpr int kSize3 = 181;
 
   void requireKeys() const;
+  template <typename Body>
+  void Walks(Body body);
 
   std::array<std::uint16_t, kSize1> t1_{};
   std::array<std::uint16_t, kSize2> t2_{};

@@ -48,6 +48,16 @@ TEST(Ultra, KnownCipherStreams) {
       {kKey2, Bytes{'a', 'b', 'c'}, "b14bbe"},
   };
   for (const auto& c : cases) EXPECT_EQ(hex(encrypt(c.plain, kKey1, c.key2)), c.cipher) << c.key2;
+
+  // Every table walk wraps several times; a wrong byte anywhere spoils the tail through feedback.
+  const Bytes sealed = encrypt(referenceBytes(9, 4000));
+  EXPECT_EQ(hex(Bytes(sealed.end() - 16, sealed.end())), "77398ce757846fdc69ef5901738af30b");
+  // The byte-at-a-time calls walk the same stream as the bulk ones.
+  ULTRA single;
+  single.SetKeys(kKey1, kKey2);
+  Bytes bytewise = referenceBytes(9, 4000);
+  for (auto& byte : bytewise) byte = single.EncryptByte(byte);
+  EXPECT_EQ(bytewise, sealed);
 }
 
 TEST(Ultra, DecipheringRestoresOnlyWithTheSameKeys) {

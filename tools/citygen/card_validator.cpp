@@ -230,9 +230,7 @@ std::vector<std::string> validateDirectory(const fs::path& dataFolder, const Cit
     }
   }
 
-  // Catalogue authors that are card ids. The small map keeps photos of buildings it does not
-  // hold, so only the full city can keep this rule.
-  if (city.profile != Profile::Full) return out;
+  // Catalogue authors that are card ids.
   for (const Photo& p : city.photos) {
     const bool looksLikeCard = p.author.size() == 6 && (p.author[0] == 'G' || p.author[0] == 'C') &&
                                std::all_of(p.author.begin() + 2, p.author.end(), isDigit);

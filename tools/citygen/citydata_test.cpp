@@ -170,8 +170,9 @@ TEST(CardValidator, FolderRulesOnRubricatorPhotosAndAddresses) {
       << u8("name=Кафе\r\ntag2=101|777\r\nphot=ffffffff\r\nadrs=idx 22000\r\n");
   const auto breaches = validateDirectory(root, small, {});
   fs::remove_all(root);
+  // The small catalogue's photos signed by building cards find no card in this folder.
   for (const char* expected : {"135 does not belong", "name \"", "no line 02~", "rubric 777", "photo ffffffff",
-                               "idx 22000"})
+                               "idx 22000", "has no card"})
     EXPECT_THAT(breaches, testing::Contains(testing::HasSubstr(expected))) << expected;
 }
 
@@ -226,7 +227,6 @@ TEST(SampleCity, StopsSortClassesRubricsAndPhotosServeTheDirectory) {
   const Generated& g = generated(Profile::Full);
   std::map<std::string, int> perRubric;
   std::map<std::string, std::set<std::string>> classesOf;  // rubric → sort classes of its cards
-  std::set<std::string> photosOfC, photosOfG;
   int shopNames = 0;
   bool routes367 = false;
   for (const auto& [id, card] : g.cards) {
@@ -234,9 +234,6 @@ TEST(SampleCity, StopsSortClassesRubricsAndPhotosServeTheDirectory) {
       ++perRubric[r];
       classesOf[r].insert(card.SortClass);
     }
-    std::string photos = card.Photos + " ";
-    for (std::size_t at = photos.find(' '), start = 0; at != std::string::npos; start = at + 1, at = photos.find(' ', start))
-      if (at > start) (id[0] == 'C' ? photosOfC : photosOfG).insert(photos.substr(start, at - start));
     shopNames += card.Name.find(u8("Магазин")) != std::string::npos;
     if (!card.StopMark.empty()) {
       const Record* entry = g.city.find(std::stoi(card.Addresses[0].Idx));
@@ -258,14 +255,6 @@ TEST(SampleCity, StopsSortClassesRubricsAndPhotosServeTheDirectory) {
   EXPECT_GE(std::max_element(perRubric.begin(), perRubric.end(), [](auto& a, auto& b) { return a.second < b.second; })->second, 150);
   EXPECT_GE(shopNames, 150);
 
-  std::vector<std::string> both;
-  std::set_intersection(photosOfC.begin(), photosOfC.end(), photosOfG.begin(), photosOfG.end(), std::back_inserter(both));
-  EXPECT_FALSE(both.empty());
-  for (const Photo& p : g.city.photos)
-    if (p.author.size() == 6 && p.author[0] == 'G') {
-      EXPECT_TRUE(g.cards.count(p.author)) << p.author;
-    }
-
   // The landmark organisations sit at the buildings nearest their logotypes' places on the map.
   EXPECT_EQ(g.cards.at("CH0101").Addresses[0].Idx, std::to_string(nearestBuilding(g.city, 9.77, 8.15)));
   EXPECT_EQ(g.cards.at("CH0301").Addresses[0].Idx, std::to_string(nearestBuilding(g.city, 10.75, 9.39)));
@@ -276,6 +265,36 @@ TEST(SampleCity, StopsSortClassesRubricsAndPhotosServeTheDirectory) {
   EXPECT_THAT(g.files.files.at("program/html/welcome_k.html"), testing::HasSubstr("%tr_height%"));
   for (const char* link : {"href=settings", "href=update", "href=add", "href=adm.html", "href=aeroport.html", "href=rubricator.html"})
     EXPECT_THAT(g.files.files.at("program/html/welcome.html"), testing::HasSubstr(link));
+}
+
+// Both profiles: every photo is listed by its building's card, some also by an organisation card
+// in that building, and catalogue authors that are card ids name cards that exist.
+TEST(SampleCity, PhotosBelongToBuildingCardsAreSharedAndSignedByExistingCards) {
+  for (Profile profile : {Profile::Full, Profile::Small}) {
+    SCOPED_TRACE(profile == Profile::Full ? "full" : "small");
+    const Generated& g = generated(profile);
+    std::set<std::string> photosOfC, photosOfG;
+    for (const auto& [id, card] : g.cards) {
+      std::string photos = card.Photos + " ";
+      for (std::size_t at = photos.find(' '), start = 0; at != std::string::npos; start = at + 1, at = photos.find(' ', start))
+        if (at > start) (id[0] == 'C' ? photosOfC : photosOfG).insert(photos.substr(start, at - start));
+    }
+    std::vector<std::string> both;
+    std::set_intersection(photosOfC.begin(), photosOfC.end(), photosOfG.begin(), photosOfG.end(), std::back_inserter(both));
+    EXPECT_FALSE(both.empty());
+    int cardAuthors = 0;
+    for (const Photo& p : g.city.photos) {
+      std::string owner = std::to_string(p.buildingId);
+      owner.insert(0, 5 - std::min<std::size_t>(5, owner.size()), '0').insert(0, 1, 'G');
+      ASSERT_TRUE(g.cards.count(owner)) << p.photoId << " of " << owner;
+      EXPECT_THAT(g.cards.at(owner).Photos, testing::HasSubstr(p.photoId)) << owner;
+      if (p.author.size() == 6 && (p.author[0] == 'G' || p.author[0] == 'C')) {
+        ++cardAuthors;
+        EXPECT_TRUE(g.cards.count(p.author)) << p.photoId << " by " << p.author;
+      }
+    }
+    EXPECT_GT(cardAuthors, 0);
+  }
 }
 
 TEST(SampleCity, SmallCoversEachReaderFeature) {
@@ -303,6 +322,8 @@ TEST(SampleCity, SmallCoversEachReaderFeature) {
   EXPECT_TRUE(sevenDigits);
   EXPECT_TRUE(breakAndComment);
   EXPECT_EQ(under(g.files.files, "program/logotypes/").size(), 2u);
+  EXPECT_EQ(g.city.photos.size(), 5u);
+  EXPECT_EQ(std::count_if(g.city.photos.begin(), g.city.photos.end(), [](const Photo& p) { return !p.hasLarge; }), 1);
 }
 
 TEST(SampleCity, PicturesLoadAtTheirSizes) {

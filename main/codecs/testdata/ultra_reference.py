@@ -8,6 +8,8 @@ the values the C++ tests hold.
 """
 import sys
 
+from reference_bytes import reference_bytes
+
 SIZES = (463, 251, 181)
 
 
@@ -82,6 +84,9 @@ EXPECTED = {
     "zeros16": "d06105a8523f157ff01ee8e82fcae9c9",
     "zeros16_key2_empty": "defb76678b4c72220f622a0596283851",
     "abc": "b14bbe",
+    # Long enough for every table walk to wrap several times; through the feedback any wrong byte
+    # on the way changes the tail.
+    "ref9_4000_tail16": "77398ce757846fdc69ef5901738af30b",
 }
 
 
@@ -90,6 +95,7 @@ def vectors():
         "zeros16": Ultra(KEY1, KEY2).encrypt(bytes(16)).hex(),
         "zeros16_key2_empty": Ultra(KEY1, b"").encrypt(bytes(16)).hex(),
         "abc": Ultra(KEY1, KEY2).encrypt(b"abc").hex(),
+        "ref9_4000_tail16": Ultra(KEY1, KEY2).encrypt(reference_bytes(9, 4000))[-16:].hex(),
     }
 
 
