@@ -290,7 +290,9 @@ const QPen& PainterCanvas::textPen(Argb color) {
 
 void PainterCanvas::drawText(const TextRun& run) {
   if (run.text.empty()) return;
-  const TextExtent ext = measurer_->measure(run.font, run.text);
+  // The text's own extent only matters for its ground box; the baseline depends on the font alone,
+  // which a caching measurer answers once per font instead of once per text.
+  const TextExtent ext = run.ground ? measurer_->measure(run.font, run.text) : TextExtent{0, 0, measurer_->ascent(run.font)};
   const QFont& font = qtFont(run.font);
   const QString s = text::toQString(run.text);
   // Only turned text needs its own coordinates; level text is placed directly.

@@ -151,6 +151,9 @@ class TextMeasurer {
  public:
   virtual ~TextMeasurer() = default;
   virtual TextExtent measure(const Font& font, std::string_view text) = 0;
+  // The font's ascent, which is the same for every text: an empty text's unless a measurer knows
+  // a cheaper way.
+  virtual double ascent(const Font& font) { return measure(font, {}).ascent; }
 };
 
 // Measures with the toolkit's own font metrics.

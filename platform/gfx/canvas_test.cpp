@@ -315,6 +315,40 @@ TEST(CanvasText, GroundBoxFollowsTheMeasurerAndEscapement) {
   EXPECT_EQ(other, 0);
 }
 
+TEST(CanvasText, LevelTextSitsOnTheFontsAscent) {
+  // Capital letters end on the baseline: the lowest inked row follows the measurer's ascent.
+  struct AscentMeasurer : TextMeasurer {
+    double a = 0;
+    TextExtent measure(const Font&, std::string_view text) override { return {6.0 * text.size(), 14, a}; }
+  };
+  auto lowestRow = [](double ascent, bool ground) {
+    AscentMeasurer m;
+    m.a = ascent;
+    TextRun run;
+    run.text = "\xC5\xCD";  // two Cyrillic capitals without descenders
+    run.font.height = -12;
+    run.origin = {2, 3};
+    if (ground) run.ground = 0xFFFFFFFF;
+    Probe p(false, &m);
+    p.canvas.drawText(run);
+    const QImage img = p.done();
+    int lowest = -1;
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        if (qAlpha(img.pixel(x, y)) && img.pixel(x, y) != 0xFFFFFFFFu) lowest = y;
+      }
+    }
+    return lowest;
+  };
+  for (const bool ground : {false, true}) {
+    SCOPED_TRACE(ground);
+    const int at10 = lowestRow(10, ground);
+    ASSERT_GE(at10, 0);
+    EXPECT_EQ(lowestRow(20, ground), at10 + 10);
+    EXPECT_NEAR(at10, 3 + 10, 1);
+  }
+}
+
 TEST(CanvasState, SuccessiveCallsKeepTheirOwnColoursAndTheCallerGetsItsPainterBack) {
   QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
