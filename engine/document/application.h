@@ -2,6 +2,7 @@
 // The engine-wide application object: class registry, log, parameters, hit tolerance and the host
 // application's hooks. One instance lives for the whole process (`GetCOMApplication`).
 
+#include "engine/automation/lineforge_foundation_enums.h"
 #include "engine/document/log.h"
 
 #include <cstdint>
@@ -9,20 +10,9 @@
 #include <string>
 #include <vector>
 
-// Class ids of the engine's kinds.
-enum KvtClassEnum : std::int32_t {
-  ciError = 0,
-  ciLayer = 10,
-  ciText = 1010,
-  ciLine = 1020,
-  ciPolygon = 1030,
-  ciRectangle = 1040,
-  ciGroup = 1050,
-  ciFolder = 1060,
-  ciComposition = 1070,
-  ciArc = 1080,
-  ciLibrary = 1090,  // graphic libraries, inside the engine only
-};
+// Class ids of the engine's kinds are the type library's KvtClassEnum, and one more that never
+// leaves the engine: graphic libraries.
+inline constexpr KvtClassEnum ciLibrary = static_cast<KvtClassEnum>(1090);
 
 class CVTXMetaClass {
  public:

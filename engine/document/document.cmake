@@ -1,7 +1,6 @@
 # The engine document: layers and their class trees, view state and conversions, shape ids, host
 # notices and events, drawing onto any canvas and finding shapes.
 target_sources(${ROOM} PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/automation_ids.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document_events.cpp

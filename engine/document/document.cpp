@@ -1,6 +1,6 @@
 #include "engine/document/document.h"
 
-#include "engine/document/automation_ids.h"
+#include "engine/automation/lineforge_foundation.h"
 #include "engine/document/display.h"
 #include "engine/document/strings.h"
 #include "engine/document/utilities.h"
@@ -64,7 +64,7 @@ class CVTXPlainPrinterMapping final : public PrinterMapping {
   const CDRect& area_;
 };
 
-CVTXDocumentCOM::CVTXDocumentCOM() : point_(this, VTXGlobalNS::DocumentEventsIID()) {
+CVTXDocumentCOM::CVTXDocumentCOM() : point_(this, DIID_IDocumentEvents) {
   VTXGlobalNS::RegisterEngineTypes();
   VTXGlobalNS::RegisterLayerClass();
   resetPrivateData();

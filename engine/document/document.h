@@ -10,6 +10,8 @@
 // The document is a reference-counted object: make it with platform::com::ComObject<CVTXDocumentCOM>.
 // It starts muted (in transition) and becomes audible with Reset or EvDocumentOpened.
 
+// Measurement units are the type library's KvtUnitEnum.
+#include "engine/automation/lineforge_foundation_enums.h"
 #include "engine/document/document_holder.h"
 #include "engine/document/grid_info.h"
 #include "engine/document/layer.h"
@@ -32,18 +34,6 @@
 #include <vector>
 
 class QPaintDevice;
-
-// Measurement units of a document.
-enum KvtUnitEnum : std::int32_t {
-  unAngstrem = 0,
-  unMilliMeter = 1,
-  unCentiMeter = 2,
-  unInch = 3,
-  unFeet = 4,
-  unMeter = 5,
-  unKiloMeter = 6,
-  unMile = 7,
-};
 
 class CVTXDocumentCOM : public IConnectionPointContainer, public DocumentLink {
  public:

@@ -1,13 +1,13 @@
 // The document's notices: the holder calls of the Ev bundles and the IDocumentEvents raisers.
 
-#include "engine/document/automation_ids.h"
+#include "engine/automation/lineforge_foundation.h"
 #include "engine/document/document.h"
 
 using platform::com::Variant;
 
 namespace {
 
-const VTXGlobalNS::DocumentEventIds& ev() { return VTXGlobalNS::DocumentEventDispids(); }
+namespace ev = dispid::IDocumentEvents;
 
 // The automation objects that events hand to sinks, one function per kind. Each engine object makes
 // its own once the object model exists; until then they are null.
@@ -56,62 +56,62 @@ bool CVTXDocumentCOM::fireBefore(DISPID id, std::span<double*> values, bool canc
 // ---------------------------------------------------------------------------------------------
 // Raisers
 
-void CVTXDocumentCOM::FCE_Open() { fire(ev().open); }
-void CVTXDocumentCOM::FCE_Close() { fire(ev().close); }
-void CVTXDocumentCOM::FCE_ScaleChange() { fire(ev().scaleChange); }
-void CVTXDocumentCOM::FCE_ScrollChange() { fire(ev().scrollChange); }
-void CVTXDocumentCOM::FCE_ParamsChange() { fire(ev().parametersChange); }
-void CVTXDocumentCOM::FCE_ActiveLayerChange() { fire(ev().activeLayerChange); }
-void CVTXDocumentCOM::FCE_ActiveTypeChange() { fire(ev().activeClassChange); }
-void CVTXDocumentCOM::FCE_SelectionChange() { fire(ev().selectionChange); }
+void CVTXDocumentCOM::FCE_Open() { fire(ev::Open); }
+void CVTXDocumentCOM::FCE_Close() { fire(ev::Close); }
+void CVTXDocumentCOM::FCE_ScaleChange() { fire(ev::ScaleChange); }
+void CVTXDocumentCOM::FCE_ScrollChange() { fire(ev::ScrollChange); }
+void CVTXDocumentCOM::FCE_ParamsChange() { fire(ev::ParametersChange); }
+void CVTXDocumentCOM::FCE_ActiveLayerChange() { fire(ev::ActiveLayerChange); }
+void CVTXDocumentCOM::FCE_ActiveTypeChange() { fire(ev::ActiveClassChange); }
+void CVTXDocumentCOM::FCE_SelectionChange() { fire(ev::SelectionChange); }
 
 void CVTXDocumentCOM::FCE_LayerCreate(CVTXLayer* layer) {
-  if (!transition_) fire(ev().layerCreate, eventObject(layer));
+  if (!transition_) fire(ev::LayerCreate, eventObject(layer));
 }
 void CVTXDocumentCOM::FCE_LayerDelete(CVTXLayer* layer) {
-  if (!transition_) fire(ev().layerDelete, eventObject(layer));
+  if (!transition_) fire(ev::LayerDelete, eventObject(layer));
 }
 void CVTXDocumentCOM::FCE_LayerChange(CVTXLayer* layer) {
-  if (!transition_) fire(ev().layerChange, eventObject(layer));
+  if (!transition_) fire(ev::LayerChange, eventObject(layer));
 }
 void CVTXDocumentCOM::FCE_LayersChange(CVTXLayer* layer, bool removed) {
-  if (!transition_) fire(ev().layersChange, eventObject(layer), removedFlag(removed));
+  if (!transition_) fire(ev::LayersChange, eventObject(layer), removedFlag(removed));
 }
 void CVTXDocumentCOM::FCE_TypeCreate(CVTXType* type) {
-  if (!transition_) fire(ev().classCreate, eventObject(type));
+  if (!transition_) fire(ev::ClassCreate, eventObject(type));
 }
 void CVTXDocumentCOM::FCE_TypeDelete(CVTXType* type) {
-  if (!transition_) fire(ev().classDelete, eventObject(type));
+  if (!transition_) fire(ev::ClassDelete, eventObject(type));
 }
 void CVTXDocumentCOM::FCE_TypeChange(CVTXType* type) {
-  if (!transition_) fire(ev().classChange, eventObject(type));
+  if (!transition_) fire(ev::ClassChange, eventObject(type));
 }
 void CVTXDocumentCOM::FCE_ObjectCreate(CVTXObject* shape) {
-  if (!transition_) fire(ev().shapeCreate, eventObject(shape));
+  if (!transition_) fire(ev::ShapeCreate, eventObject(shape));
 }
 void CVTXDocumentCOM::FCE_ObjectDelete(CVTXObject* shape) {
-  if (!transition_) fire(ev().shapeDelete, eventObject(shape));
+  if (!transition_) fire(ev::ShapeDelete, eventObject(shape));
 }
 void CVTXDocumentCOM::FCE_ObjectChange(CVTXObject* shape) {
-  if (!transition_) fire(ev().shapeChange, eventObject(shape));
+  if (!transition_) fire(ev::ShapeChange, eventObject(shape));
 }
 void CVTXDocumentCOM::FCE_ConnectionCreate(CVTXObject* first, CVTXObject* second) {
-  if (!transition_) fire(ev().connectionCreate, eventObject(first), eventObject(second));
+  if (!transition_) fire(ev::ConnectionCreate, eventObject(first), eventObject(second));
 }
 void CVTXDocumentCOM::FCE_ConnectionDelete(CVTXObject* first, CVTXObject* second) {
-  if (!transition_) fire(ev().connectionDelete, eventObject(first), eventObject(second));
+  if (!transition_) fire(ev::ConnectionDelete, eventObject(first), eventObject(second));
 }
 
-bool CVTXDocumentCOM::FCE_BeforeSave() { return fireBefore(ev().beforeSave, {}, true); }
+bool CVTXDocumentCOM::FCE_BeforeSave() { return fireBefore(ev::BeforeSave, {}, true); }
 
 bool CVTXDocumentCOM::FCE_BeforeScaleChange(double& scale) {
   double* values[] = {&scale};
-  return fireBefore(ev().beforeScaleChange, values, false);
+  return fireBefore(ev::BeforeScaleChange, values, false);
 }
 
 bool CVTXDocumentCOM::FCE_BeforeScrollChange(double& x, double& y) {
   double* values[] = {&x, &y};
-  return fireBefore(ev().beforeScrollChange, values, false);
+  return fireBefore(ev::BeforeScrollChange, values, false);
 }
 
 // ---------------------------------------------------------------------------------------------

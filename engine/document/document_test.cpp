@@ -13,7 +13,7 @@ using platform::com::Variant;
 
 namespace {
 
-const VTXGlobalNS::DocumentEventIds& ev() { return VTXGlobalNS::DocumentEventDispids(); }
+namespace ev = dispid::IDocumentEvents;
 
 // A text variant that lives until the end of the statement.
 const Variant& text(const char* utf8, Variant&& v = Variant()) {
@@ -46,7 +46,7 @@ TEST(DocumentCoordinates, AreaIsStoredNormalisedAndAnnounced) {
   f.sink->events.clear();
   f.doc->SetArea({10, 10, 0, 0});
   EXPECT_EQ(f.doc->GetArea(), (CDRect{0, 0, 10, 10}));
-  EXPECT_EQ(f.sink->count(ev().parametersChange), 1);
+  EXPECT_EQ(f.sink->count(ev::ParametersChange), 1);
   EXPECT_TRUE(f.holder.changed);
   EXPECT_DOUBLE_EQ(f.doc->GetAreaSquare(), 100);
 }
@@ -106,8 +106,8 @@ TEST(DocumentEvents, MutedUntilResetThenBeforeScaleChangeDecides) {
   EXPECT_TRUE(f.sink->events.empty());
 
   f.doc->Reset();
-  EXPECT_EQ(f.sink->count(ev().open), 1);
-  EXPECT_EQ(f.sink->count(ev().close), 1);  // Reset empties an open document first
+  EXPECT_EQ(f.sink->count(ev::Open), 1);
+  EXPECT_EQ(f.sink->count(ev::Close), 1);  // Reset empties an open document first
   f.doc->SetMinScale(1.5);
   f.doc->SetMaxScale(60);
   f.doc->SetScale(10);
@@ -116,7 +116,7 @@ TEST(DocumentEvents, MutedUntilResetThenBeforeScaleChangeDecides) {
   // The handler's proposal wins, within the limits.
   for (const auto& [proposal, stored] : {std::pair{30.0, 30.0}, std::pair{100.0, 60.0}}) {
     f.sink->reply = [proposal](DISPID id, std::vector<VARIANT*>& args) {
-      if (id == ev().beforeScaleChange) args[0]->dblVal = proposal;
+      if (id == ev::BeforeScaleChange) args[0]->dblVal = proposal;
     };
     f.doc->SetScale(12);
     EXPECT_EQ(f.doc->GetScale(), stored);
@@ -126,12 +126,12 @@ TEST(DocumentEvents, MutedUntilResetThenBeforeScaleChangeDecides) {
   f.doc->SetScale(10);
   f.sink->events.clear();
   f.sink->reply = [](DISPID id, std::vector<VARIANT*>& args) {
-    if (id == ev().beforeScaleChange) args[1]->boolVal = VARIANT_TRUE;
+    if (id == ev::BeforeScaleChange) args[1]->boolVal = VARIANT_TRUE;
   };
   f.doc->SetScale(20);
   EXPECT_EQ(f.doc->GetScale(), 10);
-  EXPECT_EQ(f.sink->count(ev().beforeScaleChange), 1);
-  EXPECT_EQ(f.sink->count(ev().scaleChange), 0);
+  EXPECT_EQ(f.sink->count(ev::BeforeScaleChange), 1);
+  EXPECT_EQ(f.sink->count(ev::ScaleChange), 0);
   // What the sink saw: the proposal as a real and Cancel as a false boolean, both by reference.
   const auto& args = f.sink->events.front().args;
   ASSERT_EQ(args.size(), 2u);
@@ -159,7 +159,7 @@ TEST(DocumentEvents, RepliesThatCannotBeReadKeepTheProposal) {
   for (const Case& c : cases) {
     f.doc->SetScale(5);
     f.sink->reply = [&c](DISPID id, std::vector<VARIANT*>& args) {
-      if (id == ev().beforeScaleChange) c.answer(args[0], args[1]);
+      if (id == ev::BeforeScaleChange) c.answer(args[0], args[1]);
     };
     f.doc->SetScale(7);
     f.sink->reply = nullptr;
@@ -172,17 +172,17 @@ TEST(DocumentEvents, BeforeSaveAndBeforeScrollChange) {
   EXPECT_FALSE(f.doc->FCE_BeforeSave());  // muted: nothing can cancel
   f.doc->Reset();
   EXPECT_FALSE(f.doc->FCE_BeforeSave());
-  ASSERT_EQ(f.sink->events.back().id, ev().beforeSave);
+  ASSERT_EQ(f.sink->events.back().id, ev::BeforeSave);
   EXPECT_EQ(f.sink->events.back().args.at(0).vt, VT_EMPTY);
   f.sink->reply = [](DISPID, std::vector<VARIANT*>& args) { args[0]->vt = VT_R8, args[0]->dblVal = -0.5; };
   EXPECT_TRUE(f.doc->FCE_BeforeSave());
 
   f.sink->reply = [](DISPID id, std::vector<VARIANT*>& args) {
-    if (id == ev().beforeScrollChange) args[1]->dblVal = 9;
+    if (id == ev::BeforeScrollChange) args[1]->dblVal = 9;
   };
   f.doc->SetScrollPos({1, 2}, false);
   EXPECT_EQ(f.doc->GetScrollPos(), (CDPoint{1, 9}));
-  EXPECT_EQ(f.sink->count(ev().scrollChange), 1);
+  EXPECT_EQ(f.sink->count(ev::ScrollChange), 1);
   EXPECT_EQ(f.holder.count("EvScrollChanged"), 0);  // only while a window shows the document
 }
 
@@ -192,16 +192,16 @@ TEST(DocumentEvents, SelectionNoticesAndTheExternalMode) {
   f.sink->events.clear();
   f.doc->EvSelectionChanged(nullptr, scExternal);
   EXPECT_EQ(f.holder.count("EvSelectionChanged 3"), 1);
-  EXPECT_EQ(f.sink->count(ev().selectionChange), 0);
+  EXPECT_EQ(f.sink->count(ev::SelectionChange), 0);
   f.doc->EvSelectionChanged(nullptr, scAdded);
-  EXPECT_EQ(f.sink->count(ev().selectionChange), 1);
+  EXPECT_EQ(f.sink->count(ev::SelectionChange), 1);
 
   // A real selection change reaches the sink once, not once per notice.
   CVTXType* type = newClass(*f.doc);
   CVTXObject* shape = addRect(type);
   f.sink->events.clear();
   shape->Select(smToTail);
-  EXPECT_EQ(f.sink->count(ev().selectionChange), 1);
+  EXPECT_EQ(f.sink->count(ev::SelectionChange), 1);
 }
 
 TEST(DocumentEvents, ObjectArgumentsAreDispatchSlots) {
@@ -210,14 +210,14 @@ TEST(DocumentEvents, ObjectArgumentsAreDispatchSlots) {
   CVTXLayer* layer = f.doc->CreateLayer(-1);
   const auto& e = f.sink->events;
   ASSERT_GE(e.size(), 2u);
-  EXPECT_EQ(e[e.size() - 2].id, ev().layerCreate);
+  EXPECT_EQ(e[e.size() - 2].id, ev::LayerCreate);
   EXPECT_EQ(e[e.size() - 2].args.at(0).vt, VT_DISPATCH);
-  EXPECT_EQ(e.back().id, ev().layersChange);
+  EXPECT_EQ(e.back().id, ev::LayersChange);
   EXPECT_EQ(e.back().args.at(1).vt, VT_I2);
   EXPECT_EQ(e.back().args.at(1).iVal, 0);
   f.doc->DropLayer(layer);
   delete layer;
-  EXPECT_EQ(f.sink->events.back().id, ev().layerDelete);
+  EXPECT_EQ(f.sink->events.back().id, ev::LayerDelete);
   EXPECT_EQ(f.sink->events[f.sink->events.size() - 2].args.at(1).iVal, -1);
 }
 
@@ -254,7 +254,7 @@ TEST(DocumentLayers, OrderIndexAndDropping) {
   f.doc->SetCurLayer(third);
   EXPECT_TRUE(f.doc->DropLayer(third));
   EXPECT_EQ(f.doc->GetCurLayer(), nullptr);
-  EXPECT_EQ(f.sink->count(ev().activeLayerChange), 2);
+  EXPECT_EQ(f.sink->count(ev::ActiveLayerChange), 2);
   delete third;
   EXPECT_EQ(f.doc->GetLayerList().size(), 9u);
 }
@@ -274,7 +274,7 @@ TEST(DocumentLayers, CurrentLayerChanges) {
       "EvSelectionChanging 0", "EvSelectionChanged 0", "EvLayerNowCurrent 0",
       "EvLayerNowCurrent 1", "EvCurLayerChanged"};
   EXPECT_EQ(f.holder.calls, expected);
-  EXPECT_EQ(f.sink->count(ev().activeLayerChange), 2);
+  EXPECT_EQ(f.sink->count(ev::ActiveLayerChange), 2);
   Fixture other;
   f.doc->SetCurLayer(other.doc->CreateLayer(-1));
   EXPECT_EQ(f.doc->GetCurLayer(), b);
@@ -413,7 +413,7 @@ TEST(DocumentLife, EmptyingNotifiesAndLettingGoIsQuiet) {
   f.doc->GetGridInfo().shown = true;
   f.sink->events.clear();
   f.doc->DeleteContents();
-  EXPECT_EQ(f.sink->count(ev().close), 1);
+  EXPECT_EQ(f.sink->count(ev::Close), 1);
   EXPECT_EQ(f.sink->events.size(), 1u);  // muted from there on
   EXPECT_TRUE(f.doc->IsTransitionState());
   EXPECT_TRUE(f.doc->GetLayerList().empty());

@@ -3,7 +3,7 @@
 // window of a given size, an event sink that records (and may answer) IDocumentEvents, and a
 // document made with all three at 96 dpi.
 
-#include "engine/document/automation_ids.h"
+#include "engine/automation/lineforge_foundation.h"
 #include "engine/document/display.h"
 #include "engine/document/document.h"
 #include "engine/shapes/primitives.h"
@@ -117,7 +117,7 @@ class EventSinkImpl : public IDispatch {
   std::function<void(DISPID, std::vector<VARIANT*>&)> reply;
 
   void* findInterface(REFIID riid) {
-    return riid == VTXGlobalNS::DocumentEventsIID() ? static_cast<IDispatch*>(this) : nullptr;
+    return riid == DIID_IDocumentEvents ? static_cast<IDispatch*>(this) : nullptr;
   }
   int count(DISPID id) const {
     return static_cast<int>(std::count_if(events.begin(), events.end(), [id](const Event& e) { return e.id == id; }));
@@ -146,7 +146,7 @@ using EventSink = platform::com::ComObject<EventSinkImpl>;
 
 inline DWORD advise(CVTXDocumentCOM& doc, EventSink* sink) {
   platform::com::ComPtr<IConnectionPoint> point;
-  doc.FindConnectionPoint(VTXGlobalNS::DocumentEventsIID(), point.put());
+  doc.FindConnectionPoint(DIID_IDocumentEvents, point.put());
   DWORD cookie = 0;
   if (point) point->Advise(static_cast<IDispatch*>(sink), &cookie);
   return cookie;

@@ -8,7 +8,9 @@ target_sources(${ROOM} PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/application.cpp
   ${CMAKE_CURRENT_LIST_DIR}/parameters.cpp
   ${CMAKE_CURRENT_LIST_DIR}/registration.cpp)
-target_link_libraries(${ROOM} PUBLIC platform_text platform_text_qt platform_settings platform_sys platform_com Qt6::Gui ${CMAKE_DL_LIBS})
+# engine_automation: the engine's enumerations are those of its type library, generated there.
+target_link_libraries(${ROOM} PUBLIC platform_text platform_text_qt platform_settings platform_sys platform_com
+                      engine_automation Qt6::Gui ${CMAKE_DL_LIBS})
 
 qelvar_test(NAME engine_foundation_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/log_test.cpp

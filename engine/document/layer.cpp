@@ -30,7 +30,8 @@ constexpr int kConnectionEndReach = 4;
 constexpr double kAreaSlack = 1e-9;
 
 const char* archiveNameOf(KvtClassEnum id) {
-  switch (id) {
+  // By number: ciLibrary is the engine's own id, not one of the enumeration's names.
+  switch (static_cast<std::int32_t>(id)) {
     case ciText: return "CVTXTextType";
     case ciLine: return "CVTXLineType";
     case ciPolygon: return "CVTXPolygonType";

@@ -1,6 +1,6 @@
 // The layer's record inside the document file and its body (class tree, parameters, connections).
 
-#include "engine/document/automation_ids.h"
+#include "engine/automation/lineforge_foundation.h"
 #include "engine/document/document.h"
 #include "engine/document/layer.h"
 #include "engine/document/strings.h"
@@ -83,7 +83,7 @@ void CVTXLayer::serialize(Archive& archive) {
 }
 
 void CVTXLayer::Save(Archive& archive) {
-  archive.writeRaw(platform::com::guidToBytes(VTXGlobalNS::LayerClassID()));
+  archive.writeRaw(platform::com::guidToBytes(CLSID_Layer));
   archive.writeInt32(kBodyVersion);
   archive.writeString({});
   archive.writeString({});
@@ -106,7 +106,7 @@ void CVTXLayer::Load(Archive& archive) {
   // The signature comes before anything is made: a foreign body fails with no class created.
   const auto signature = archive.readRaw(16);
   if (archive.failed()) return;
-  if (platform::com::guidFromBytes(signature.data()) != VTXGlobalNS::LayerClassID()) {
+  if (platform::com::guidFromBytes(signature.data()) != CLSID_Layer) {
     archive.fail(ArchiveErrorKind::BadIndex, "not a layer body");
     return;
   }

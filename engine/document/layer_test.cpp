@@ -15,7 +15,7 @@ using platform::sys::ArchiveErrorKind;
 
 namespace {
 
-const VTXGlobalNS::DocumentEventIds& ev() { return VTXGlobalNS::DocumentEventDispids(); }
+namespace ev = dispid::IDocumentEvents;
 
 struct LayerTest : ::testing::Test {
   Fixture f;
@@ -163,17 +163,17 @@ TEST_F(LayerTest, CreatingAndDroppingClasses) {
   EXPECT_EQ(t->GetClassId(), ciText);
   EXPECT_DOUBLE_EQ(t->GetViewParams().GetPenWidth(), 0.000381);
   EXPECT_DOUBLE_EQ(t->GetViewParams().GetFontSize(), 0.00762);
-  EXPECT_EQ(f.sink->count(ev().classCreate), 1);
+  EXPECT_EQ(f.sink->count(ev::ClassCreate), 1);
   EXPECT_EQ(f.holder.count("EvSemanticTreeChanged 0"), 1);
 
   CVTXLayer* other = f.doc->CreateLayer(-1);
   EXPECT_FALSE(other->DropType(t));
   layer->SetCurType(t);
-  EXPECT_EQ(f.sink->count(ev().activeClassChange), 1);
+  EXPECT_EQ(f.sink->count(ev::ActiveClassChange), 1);
   t->Delete();
   EXPECT_TRUE(layer->GetDrawOrder().empty());
   EXPECT_EQ(layer->GetCurType(), nullptr);
-  EXPECT_EQ(f.sink->count(ev().classDelete), 1);
+  EXPECT_EQ(f.sink->count(ev::ClassDelete), 1);
 }
 
 TEST_F(LayerTest, ConnectionKeys) {
@@ -194,8 +194,8 @@ TEST_F(LayerTest, ConnectionKeys) {
   EXPECT_TRUE(layer->SetConnection(a, b, false));
   EXPECT_TRUE(layer->SetConnection(b, c, true));
   EXPECT_EQ(b->GetConnectedObjects().begin()->first, 3);  // keys are never given twice
-  EXPECT_EQ(f.sink->count(ev().connectionCreate), 3);
-  EXPECT_EQ(f.sink->count(ev().connectionDelete), 1);
+  EXPECT_EQ(f.sink->count(ev::ConnectionCreate), 3);
+  EXPECT_EQ(f.sink->count(ev::ConnectionDelete), 1);
 
   CVTXObject* first = nullptr;
   CVTXObject* second = nullptr;
@@ -232,8 +232,8 @@ TEST_F(LayerTest, LeavingTheCurrentLayerEmptiesTheSelectionInOneBatch) {
   f.holder.calls.clear();
   f.doc->SetCurLayer(nullptr);
   EXPECT_EQ(layer->GetSelection().GetCount(), 0u);
-  EXPECT_EQ(f.sink->count(ev().selectionChange), 1);
-  EXPECT_EQ(f.sink->count(ev().activeClassChange), 1);
+  EXPECT_EQ(f.sink->count(ev::SelectionChange), 1);
+  EXPECT_EQ(f.sink->count(ev::ActiveClassChange), 1);
   const Names expected = {"EvSelectionChanging 0", "EvSelectionChanged 0", "EvTypeNowCurrent 0",
                           "EvCurTypeChanged",      "EvLayerNowCurrent 0",  "EvCurLayerChanged"};
   EXPECT_EQ(f.holder.calls, expected);

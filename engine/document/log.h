@@ -2,19 +2,14 @@
 // The engine-wide message log: bounded, in memory, read by the host through the automation model.
 // Nothing goes to disk. The host may watch or drop each entry before it is stored.
 
+// Entry kinds are the type library's KvtLogMessageTypeEnum; lmCutline is a separator with empty texts.
+#include "engine/automation/lineforge_foundation_enums.h"
+
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
-
-enum KvtLogMessageTypeEnum : std::int32_t {
-  lmCutline = -1,  // a separator with empty texts
-  lmInfo = 0,
-  lmQuestion = 1,
-  lmWarning = 2,
-  lmError = 3,
-};
 
 // Local time as days since 30 December 1899, to the second.
 using VTXDate = double;

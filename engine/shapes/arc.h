@@ -5,11 +5,12 @@
 // points: the centre, then P1..P13 from the start point to the end point), rebuilt whenever the
 // rectangle or the angles change. A new arc is the whole ellipse.
 
+// Arc kinds: KvtArcTypeEnum of the type library.
+#include "engine/automation/lineforge_foundation_enums.h"
 #include "engine/shapes/rectangle.h"
 
 #include <array>
 
-enum KvtArcTypeEnum : std::int32_t { atSimple = 0, atSegment = 1, atSector = 2 };
 
 class CVTXArc : public CVTXRectangle {
  public:

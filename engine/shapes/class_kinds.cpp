@@ -242,7 +242,8 @@ void TypesOfClass(const CVTXTypeList& in, CVTXTypeList& out, KvtClassEnum id) {
 }
 
 KvtPosEnum GetPreferredOrder(const CVTXType& type) {
-  switch (type.GetClassId()) {
+  // By number: ciLibrary is the engine's own id, not one of the enumeration's names.
+  switch (static_cast<std::int32_t>(type.GetClassId())) {
     case ciGroup:
     case ciFolder:
     case ciLibrary:

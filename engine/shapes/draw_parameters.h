@@ -3,6 +3,8 @@
 // layout, spline tension and an optional texture picture. In files it is a 240-byte block followed
 // by the texture path.
 
+// Pen, brush, gradient and alignment values (KvtPenStyleEnum …) are the type library's own.
+#include "engine/automation/lineforge_foundation_enums.h"
 #include "engine/shapes/geometry.h"
 #include "engine/shapes/view_transform.h"
 #include "platform/gfx/canvas.h"
@@ -17,11 +19,6 @@
 namespace platform::sys {
 class Archive;
 }
-
-enum KvtPenStyleEnum : std::int32_t { psSolid = 0, psDash = 1, psDot = 2, psDashDot = 3, psDashDotDot = 4 };
-enum KvtGradientType : std::int32_t { grNo = 0, grHorizontal = 1, grVertical = 2, grDiagonal = 3 };
-enum KvtAlignmentEnum : std::int32_t { taLeft = 0, taRight = 1, taCenter = 2 };
-enum KvtBrushStyleEnum : std::int32_t { bsSolid = 0, bsHatched = 2 };
 
 // End-cap and join bits of a pen style word.
 inline constexpr std::uint32_t kPenEndCapMask = 0xF00;

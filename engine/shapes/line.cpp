@@ -341,7 +341,7 @@ bool CVTXLine::HitTest(const CDPoint& p) {
 void CVTXLine::DrawPlus(platform::gfx::Canvas& canvas, const QPointF& origin, const CDRect* clip,
                         const VTXGlobalNS::DrawPlusParams& params, const TRANSINFO* placement, bool printing) {
   if (!GetShapeVisible() || ClipHides(clip) || !Drawable()) return;
-  std::vector<QPointF> device;
+  std::vector<QPointF>& device = DeviceScratch();
   if (!ToDevice(*this, points_, placement, origin, printing, device)) return;
   if (IsPathMode(placement)) {
     if (CanvasPath* path = PathOf(placement)) {

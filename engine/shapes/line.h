@@ -7,13 +7,12 @@
 // Node operations answer false and change nothing for an index or position out of range, and for
 // a curved line whose point count does not fit that layout (only a loaded record can hold one).
 
+// How a line's points are read, from its effective tension: KvtContourKindEnum of the type library.
+#include "engine/automation/lineforge_foundation_enums.h"
 #include "engine/shapes/object.h"
 
 #include <cstdint>
 #include <vector>
-
-// How a line's points are read, from its effective tension.
-enum KvtContourKindEnum : std::int32_t { ckBrokenLine = 0, ckCardinalSpline = 1, ckBezierLine = 2 };
 
 class CVTXLine : public CVTXObject {
  public:

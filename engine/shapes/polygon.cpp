@@ -279,7 +279,7 @@ std::array<QPointF, 4> CVTXPolygon::GradientBox(const TRANSINFO* placement, cons
 void CVTXPolygon::DrawPlus(platform::gfx::Canvas& canvas, const QPointF& origin, const CDRect* clip,
                            const VTXGlobalNS::DrawPlusParams& params, const TRANSINFO* placement, bool printing) {
   if (!GetShapeVisible() || ClipHides(clip) || !Drawable() || !AutoCheck()) return;
-  std::vector<QPointF> device;
+  std::vector<QPointF>& device = DeviceScratch();
   if (!ToDevice(*this, points_, placement, origin, printing, device)) return;
   CanvasPath figure;
   if (!MakeFigure(device, figure)) return;

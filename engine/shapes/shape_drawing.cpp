@@ -80,6 +80,11 @@ bool ToDevice(const CVTXObject& shape, std::span<const CDPoint> points, const TR
   return true;
 }
 
+std::vector<QPointF>& DeviceScratch() {
+  thread_local std::vector<QPointF> points;
+  return points;
+}
+
 bool ToDeviceWhole(const CVTXObject& shape, std::span<const CDPoint> points, const TRANSINFO* placement,
                    const CPoint& origin, std::vector<QPointF>& out) {
   std::vector<CDPoint> buffer;

@@ -32,6 +32,10 @@ CDRect Union(const CDRect& a, const CDRect& b);
 // pixel: such shapes draw nothing.
 bool ToDevice(const CVTXObject& shape, std::span<const CDPoint> points, const TRANSINFO* placement,
               const QPointF& origin, bool printing, std::vector<QPointF>& out);
+// A buffer for one shape's device points while it draws, kept between shapes so that drawing a
+// map does not allocate one per shape. Drawing code that calls out to other shapes meanwhile
+// must use its own.
+std::vector<QPointF>& DeviceScratch();
 // The same to whole pixels on the screen, as the wireframe pass uses them.
 bool ToDeviceWhole(const CVTXObject& shape, std::span<const CDPoint> points, const TRANSINFO* placement,
                    const CPoint& origin, std::vector<QPointF>& out);

@@ -1,19 +1,17 @@
 #pragma once
 // Small enumerations shared by shapes, classes and the selection.
 
+// The type library's enumerations include where a shape joins a selection (KvtSelectionEnum, whose
+// bits combine: 3 = the only one, at the head) and positions in lists (KvtPosEnum; two names share 0).
+#include "engine/automation/lineforge_foundation_enums.h"
+
 #include <cstdint>
 
 // Drawn look of a shape.
 enum KvtShapeStateEnum : std::int32_t { ssNormal = 0, ssSelected = 1 };
 
-// Where a shape joins a selection; the bits combine (3 = the only one, at the head).
-enum KvtSelectionEnum : std::int32_t { smToTail = 0, smToHead = 1, smSingle = 2 };
-
 // How shapes are being picked: by a point, or by a rectangle that must hold them.
 enum KvtSelectModeEnum : std::int32_t { smPickPoint = 1, smPickRect = 2 };
-
-// Positions in lists; two names share 0.
-enum KvtPosEnum : std::int32_t { cpHead = 0, cpTail = -1, cpBefore = 0, cpAfter = 1 };
 
 // What a selection notice reports.
 enum SelectionChangeCode : std::int32_t {

@@ -28,6 +28,41 @@ class TextMeasureCache {
   std::size_t Size() const { return extents_.size(); }
 
  private:
+  // Everything that changes an unturned extent; the escapement does not. Looked up through views,
+  // so a hit copies nothing.
+  struct KeyView {
+    std::string_view face;
+    std::string_view text;
+    int height = 0;
+    int weight = 0;
+    unsigned style = 0;  // italic, underline and strike-out bits
+    bool operator==(const KeyView&) const = default;
+  };
+  struct Key {
+    std::string face;
+    std::string text;
+    int height = 0;
+    int weight = 0;
+    unsigned style = 0;
+  };
+  static KeyView View(const KeyView& k) { return k; }
+  static KeyView View(const Key& k) { return {k.face, k.text, k.height, k.weight, k.style}; }
+  struct KeyHash {
+    using is_transparent = void;
+    template <class K>
+    std::size_t operator()(const K& key) const {
+      return Hash(View(key));
+    }
+    static std::size_t Hash(const KeyView& k);
+  };
+  struct KeyEqual {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return View(a) == View(b);
+    }
+  };
+
   platform::gfx::TextMeasurer* measurer_ = nullptr;
-  std::unordered_map<std::string, platform::gfx::TextExtent> extents_;
+  std::unordered_map<Key, platform::gfx::TextExtent, KeyHash, KeyEqual> extents_;
 };

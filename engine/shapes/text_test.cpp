@@ -200,6 +200,51 @@ TEST_F(Texts, SeenScalesAreNotMeasuredAgain) {
   EXPECT_EQ(t->GetCorners(), atOne);
 }
 
+TEST(TextMeasureCacheKeys, EveryFontFieldButTheEscapementSeparatesExtents) {
+  // Each measurement gets a width of its own, so a wrong hit shows as a wrong width.
+  struct Counting : platform::gfx::TextMeasurer {
+    int calls = 0;
+    platform::gfx::TextExtent measure(const platform::gfx::Font&, std::string_view) override {
+      ++calls;
+      return {double(calls), 1, 1};
+    }
+  } counting;
+  TextMeasureCache cache;
+  cache.SetMeasurer(&counting);
+  platform::gfx::Font base;
+  base.face = "AB";
+  const std::string text = "C";
+  struct Case {
+    const char* what;
+    platform::gfx::Font font;
+    std::string text;
+  };
+  std::vector<Case> cases;
+  auto vary = [&](const char* what, auto change, std::string t = "C") {
+    platform::gfx::Font f = base;
+    change(f);
+    cases.push_back({what, f, std::move(t)});
+  };
+  vary("face", [](auto& f) { f.face = "A"; }, "BC");  // the same letters split differently
+  vary("height", [](auto& f) { f.height = -13; });
+  vary("weight", [](auto& f) { f.weight = 700; });
+  vary("italic", [](auto& f) { f.italic = true; });
+  vary("underline", [](auto& f) { f.underline = true; });
+  vary("strike-out", [](auto& f) { f.strikeOut = true; });
+  vary("text", [](auto&) {}, "CC");
+  const double first = cache.Measure(base, text).width;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double width = cache.Measure(c.font, c.text).width;
+    EXPECT_NE(width, first);
+    EXPECT_EQ(cache.Measure(c.font, c.text).width, width) << "measured once";
+  }
+  platform::gfx::Font turned = base;
+  turned.escapement = 900;
+  EXPECT_EQ(cache.Measure(turned, text).width, first);
+  EXPECT_EQ(counting.calls, 1 + static_cast<int>(cases.size()));
+}
+
 TEST_F(Texts, PlacementsScaleTheFont) {
   CVTXTextType* type = textClass(4, 6);
   CVTXText* t = text(type, "AB", {1, 1});

@@ -108,14 +108,35 @@ QFont toQFont(const Font& f) {
 // ---------------------------------------------------------------------------------------------
 // Paths
 
-QPainterPath CanvasPath::makeEmpty() {
-  QPainterPath p;
-  p.setFillRule(Qt::OddEvenFill);
-  return p;
+const QPainterPath& CanvasPath::path() const {
+  if (pathMade_) return path_;
+  path_ = QPainterPath();
+  path_.setFillRule(Qt::OddEvenFill);
+  if (form_ == Form::Polygon) {
+    path_.moveTo(polygon_[0]);
+    for (qsizetype i = 1; i < polygon_.size(); ++i) path_.lineTo(polygon_[i]);
+    if (closed_) path_.closeSubpath();
+  }
+  pathMade_ = true;
+  return path_;
+}
+
+void CanvasPath::toPath() {
+  path();
+  form_ = Form::Path;
+  polygon_ = QPolygonF();
 }
 
 void CanvasPath::addPolygon(std::span<const QPointF> points, bool closed) {
   if (points.empty()) return;
+  if (form_ == Form::Empty && points.size() >= 2) {
+    polygon_ = QPolygonF(QList<QPointF>(points.begin(), points.end()));
+    closed_ = closed;
+    form_ = Form::Polygon;
+    pathMade_ = false;
+    return;
+  }
+  toPath();
   path_.moveTo(points[0]);
   for (std::size_t i = 1; i < points.size(); ++i) path_.lineTo(points[i]);
   if (closed) path_.closeSubpath();
@@ -123,18 +144,22 @@ void CanvasPath::addPolygon(std::span<const QPointF> points, bool closed) {
 
 bool CanvasPath::addBeziers(std::span<const QPointF> points, bool closed) {
   if (points.size() < 4 || (points.size() - 1) % 3 != 0) return false;
+  toPath();
   path_.moveTo(points[0]);
   for (std::size_t i = 1; i + 2 < points.size(); i += 3) path_.cubicTo(points[i], points[i + 1], points[i + 2]);
   if (closed) path_.closeSubpath();
   return true;
 }
 
-void CanvasPath::addPath(const CanvasPath& other) { path_.addPath(other.path_); }
+void CanvasPath::addPath(const CanvasPath& other) {
+  toPath();
+  path_.addPath(other.path());
+}
 
 bool CanvasPath::strokeContains(QPointF p, const Pen& pen) const {
   const QPen q = toQPen(pen);
   QPainterPathStroker s(q);
-  return s.createStroke(path_).contains(p);
+  return s.createStroke(path()).contains(p);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -159,7 +184,18 @@ TextMeasurer& defaultTextMeasurer() {
 // Painter canvas
 
 PainterCanvas::PainterCanvas(QPainter& painter, TextMeasurer* measurer)
-    : painter_(painter), measurer_(measurer ? measurer : &defaultTextMeasurer()) {}
+    : painter_(painter),
+      measurer_(measurer ? measurer : &defaultTextMeasurer()),
+      callerPen_(painter.pen()),
+      callerBrush_(painter.brush()),
+      callerFont_(painter.font()) {}
+
+PainterCanvas::~PainterCanvas() {
+  if (!painter_.isActive()) return;
+  painter_.setPen(callerPen_);
+  painter_.setBrush(callerBrush_);
+  painter_.setFont(callerFont_);
+}
 
 void PainterCanvas::save() { painter_.save(); }
 void PainterCanvas::restore() { painter_.restore(); }
@@ -176,12 +212,22 @@ void PainterCanvas::resetClip() { painter_.setClipping(false); }
 
 void PainterCanvas::strokePath(const CanvasPath& path, const Pen& pen) {
   if (path.isEmpty() || pen.brush.kind == Brush::Kind::Null) return;
+  // Strokes keep the path form even for a single polygon: the painter's polyline puts a few end
+  // pixels elsewhere.
   painter_.strokePath(path.path(), toQPen(pen));
 }
 
 void PainterCanvas::fillPath(const CanvasPath& path, const Brush& brush) {
   if (path.isEmpty() || brush.kind == Brush::Kind::Null) return;
-  painter_.fillPath(path.path(), toQBrush(brush));
+  const QPolygonF* polygon = path.plainPolygon();
+  if (!polygon) {
+    painter_.fillPath(path.path(), toQBrush(brush));
+    return;
+  }
+  // A single polygon needs no path: the painter fills its points directly, with the same pixels.
+  painter_.setPen(Qt::NoPen);
+  painter_.setBrush(qtBrush(brush));
+  painter_.drawPolygon(*polygon, Qt::OddEvenFill);
 }
 
 void PainterCanvas::drawImage(const QImage& image, const QRectF& source, const std::array<QPointF, 3>& dest,
@@ -210,27 +256,67 @@ void PainterCanvas::drawImage(const QImage& image, const QRectF& source, const s
   painter_.restore();
 }
 
+const QFont& PainterCanvas::qtFont(const Font& f) {
+  // The escapement turns the painter, not the font.
+  const bool same = lastFont_ && lastFont_->height == f.height && lastFont_->weight == f.weight &&
+                    lastFont_->italic == f.italic && lastFont_->underline == f.underline &&
+                    lastFont_->strikeOut == f.strikeOut && lastFont_->face == f.face;
+  if (!same) {
+    lastFont_ = f;
+    lastQtFont_ = toQFont(f);
+  }
+  return lastQtFont_;
+}
+
+const QBrush& PainterCanvas::qtBrush(const Brush& b) {
+  if (b.kind != Brush::Kind::Solid) {
+    otherBrush_ = toQBrush(b);
+    return otherBrush_;
+  }
+  if (lastSolid_ != b.color) {
+    lastSolid_ = b.color;
+    solidBrush_ = toQBrush(b);
+  }
+  return solidBrush_;
+}
+
+const QPen& PainterCanvas::textPen(Argb color) {
+  if (lastTextColor_ != color) {
+    lastTextColor_ = color;
+    textPen_ = QPen(toQColor(color));
+  }
+  return textPen_;
+}
+
 void PainterCanvas::drawText(const TextRun& run) {
   if (run.text.empty()) return;
-  const TextExtent ext = measurer_->measure(run.font, run.text);
-  const QFont font = toQFont(run.font);
+  // The text's own extent only matters for its ground box; the baseline depends on the font alone,
+  // which a caching measurer answers once per font instead of once per text.
+  const TextExtent ext = run.ground ? measurer_->measure(run.font, run.text) : TextExtent{0, 0, measurer_->ascent(run.font)};
+  const QFont& font = qtFont(run.font);
   const QString s = text::toQString(run.text);
-  painter_.save();
-  painter_.translate(run.origin);
-  // Escapement turns counter-clockwise on the screen; Qt turns clockwise with y downwards.
-  painter_.rotate(-run.font.escapement / 10.0);
-  if (run.ground) painter_.fillRect(QRectF(0, 0, ext.width, ext.height), toQColor(*run.ground));
-  const QPointF baseline(0, ext.ascent);
+  // Only turned text needs its own coordinates; level text is placed directly.
+  const bool turned = run.font.escapement != 0;
+  QPointF at = run.origin;
+  if (turned) {
+    painter_.save();
+    painter_.translate(run.origin);
+    // Escapement turns counter-clockwise on the screen; Qt turns clockwise with y downwards.
+    painter_.rotate(-run.font.escapement / 10.0);
+    at = QPointF(0, 0);
+  }
+  if (run.ground) painter_.fillRect(QRectF(at.x(), at.y(), ext.width, ext.height), toQColor(*run.ground));
+  const QPointF baseline = at + QPointF(0, ext.ascent);
   if (run.outline) {
     QPainterPath glyphs;
     glyphs.addText(baseline, font, s);
     painter_.strokePath(glyphs, toQPen(*run.outline));
   } else {
     painter_.setFont(font);
-    painter_.setPen(toQColor(run.color));
+    painter_.setPen(textPen(run.color));
     painter_.drawText(baseline, s);
   }
-  painter_.restore();
+  if (turned) painter_.restore();
 }
 
 }  // namespace platform::gfx

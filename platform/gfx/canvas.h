@@ -6,9 +6,13 @@
 //
 // Colours are 0xAARRGGBB words (opacity in the top byte).
 
+#include <QBrush>
+#include <QFont>
 #include <QImage>
 #include <QPainterPath>
+#include <QPen>
 #include <QPointF>
+#include <QPolygonF>
 #include <QRectF>
 
 #include <array>
@@ -91,7 +95,9 @@ struct Pen {
   double effectiveWidth() const;
 };
 
-// Figures of polygons and Bezier runs in device pixels.
+// Figures of polygons and Bezier runs in device pixels. A path that is one plain polygon keeps just
+// its points, so that painters can draw most map shapes without building a QPainterPath; the path
+// form is made the first time something asks for it.
 class CanvasPath {
  public:
   void addPolygon(std::span<const QPointF> points, bool closed);
@@ -99,17 +105,27 @@ class CanvasPath {
   bool addBeziers(std::span<const QPointF> points, bool closed);
   void addPath(const CanvasPath& other);
 
-  bool isEmpty() const { return path_.isEmpty(); }
+  bool isEmpty() const { return form_ == Form::Empty || (form_ == Form::Path && path_.isEmpty()); }
   // Odd-even rule.
-  bool contains(QPointF p) const { return path_.contains(p); }
+  bool contains(QPointF p) const { return path().contains(p); }
   // Whether the pen's outline of the path covers p.
   bool strokeContains(QPointF p, const Pen& pen) const;
-  QRectF bounds() const { return path_.boundingRect(); }
-  const QPainterPath& path() const { return path_; }
+  QRectF bounds() const { return path().boundingRect(); }
+  const QPainterPath& path() const;
+
+  // The path's only figure when it is one polygon of two or more points; null otherwise.
+  const QPolygonF* plainPolygon() const { return form_ == Form::Polygon ? &polygon_ : nullptr; }
 
  private:
-  QPainterPath path_ = makeEmpty();
-  static QPainterPath makeEmpty();
+  enum class Form { Empty, Polygon, Path };
+  // Turns the path into the path form; further figures go there.
+  void toPath();
+
+  Form form_ = Form::Empty;
+  QPolygonF polygon_;  // the only figure in the polygon form
+  bool closed_ = false;  // whether that polygon is closed
+  mutable QPainterPath path_;      // the path form; made on demand for the others
+  mutable bool pathMade_ = false;  // path_ holds every figure and the odd-even rule
 };
 
 // A font description in device pixels. `height` follows the platform font convention: negative is
@@ -135,6 +151,9 @@ class TextMeasurer {
  public:
   virtual ~TextMeasurer() = default;
   virtual TextExtent measure(const Font& font, std::string_view text) = 0;
+  // The font's ascent, which is the same for every text: an empty text's unless a measurer knows
+  // a cheaper way.
+  virtual double ascent(const Font& font) { return measure(font, {}).ascent; }
 };
 
 // Measures with the toolkit's own font metrics.
@@ -173,10 +192,14 @@ class Canvas {
   virtual TextMeasurer& measurer() = 0;
 };
 
-// Draws through a painter the caller owns (on an image, a widget or a printer).
+// Draws through a painter the caller owns (on an image, a widget or a printer). The canvas sets the
+// painter's pen, brush and font as it draws and gives the caller's back when it goes.
 class PainterCanvas final : public Canvas {
  public:
   explicit PainterCanvas(QPainter& painter, TextMeasurer* measurer = nullptr);
+  ~PainterCanvas() override;
+  PainterCanvas(const PainterCanvas&) = delete;
+  PainterCanvas& operator=(const PainterCanvas&) = delete;
 
   void save() override;
   void restore() override;
@@ -193,8 +216,24 @@ class PainterCanvas final : public Canvas {
   TextMeasurer& measurer() override { return *measurer_; }
 
  private:
+  // Toolkit forms kept from the last call: shapes come class by class, so most calls reuse them,
+  // and the painter skips a pen, brush or font it already has.
+  const QFont& qtFont(const Font& font);
+  const QBrush& qtBrush(const Brush& brush);
+  const QPen& textPen(Argb color);
+
   QPainter& painter_;
   TextMeasurer* measurer_;
+  QPen callerPen_;
+  QBrush callerBrush_;
+  QFont callerFont_;
+  std::optional<Font> lastFont_;
+  QFont lastQtFont_;
+  std::optional<Argb> lastSolid_;
+  QBrush solidBrush_;
+  QBrush otherBrush_;
+  std::optional<Argb> lastTextColor_;
+  QPen textPen_;
 };
 
 // The 8×8 pattern of a hatch style: bit 7 of row byte r is the pixel (0, r).

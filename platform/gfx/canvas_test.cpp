@@ -157,6 +157,49 @@ TEST(CanvasPaths, OddEvenStarHasAnEmptyCentreAndIncompleteBeziersDrawNothing) {
   EXPECT_FALSE(bez.isEmpty());
 }
 
+TEST(CanvasPaths, OnePolygonPaintsAsItsPathForm) {
+  // A lone polygon is filled from its points, any other path from its path form: both must give
+  // the same pixels, whatever the brush, its origin and the smoothing.
+  QPointF star[5];
+  for (int i = 0; i < 5; ++i) {
+    const double a = -kPi / 2 + i * 4 * kPi / 5;
+    star[i] = {16.3 + 14.6 * std::cos(a), 15.8 + 14.6 * std::sin(a)};
+  }
+  QImage texture(5, 3, QImage::Format_ARGB32_Premultiplied);
+  texture.fill(0xFF3366CCu);
+  texture.setPixel(1, 1, 0xFFFFFF00u);
+  const Brush brushes[] = {Brush::solid(0xFF000000), Brush::solid(0x80FF0000), Brush::hatch(7, 0xFF0000FF, 0x4000FF00),
+                           Brush::gradient({2, 3}, {27, 20}, 0xFFFF0000, 0xFF0000FF), Brush::textured(texture, {1, 2})};
+  for (const bool closed : {true, false}) {
+    CanvasPath plain;
+    plain.addPolygon(star, closed);
+    CanvasPath general;
+    general.addPath(plain);
+    ASSERT_NE(plain.plainPolygon(), nullptr);
+    ASSERT_EQ(general.plainPolygon(), nullptr);
+    EXPECT_EQ(plain.path(), general.path());
+    for (const bool antialias : {false, true}) {
+      for (std::size_t b = 0; b < std::size(brushes); ++b) {
+        SCOPED_TRACE(::testing::Message() << "closed " << closed << ", smooth " << antialias << ", brush " << b);
+        Probe one(antialias), two(antialias);
+        one.canvas.setBrushOrigin({3, 5});
+        two.canvas.setBrushOrigin({3, 5});
+        one.canvas.fillPath(plain, brushes[b]);
+        two.canvas.fillPath(general, brushes[b]);
+        const QImage a = one.done(), c = two.done();
+        EXPECT_EQ(a, c);
+        EXPECT_EQ(alphaAt(a, 16, 16), 0) << "odd-even: the centre stays empty";
+      }
+    }
+  }
+  // Figures added to a lone polygon go to the path form, the polygon first.
+  CanvasPath two = rectPath(0, 0, 4, 4);
+  two.addPolygon(std::span<const QPointF>(star, 3), true);
+  EXPECT_EQ(two.plainPolygon(), nullptr);
+  EXPECT_EQ(two.path().elementCount(), 9);
+  EXPECT_TRUE(two.contains({2, 2}));
+}
+
 TEST(CanvasPens, DashesThinWidthsAndStrokeContainment) {
   // A flat-capped dashed pen of 10 px: dashes of 30 px, gaps of 10.
   Pen dashed = Pen::solid(0xFF000000, 10);
@@ -270,6 +313,97 @@ TEST(CanvasText, GroundBoxFollowsTheMeasurerAndEscapement) {
   }
   EXPECT_GT(red, 20);
   EXPECT_EQ(other, 0);
+}
+
+TEST(CanvasText, LevelTextSitsOnTheFontsAscent) {
+  // Capital letters end on the baseline: the lowest inked row follows the measurer's ascent.
+  struct AscentMeasurer : TextMeasurer {
+    double a = 0;
+    TextExtent measure(const Font&, std::string_view text) override { return {6.0 * text.size(), 14, a}; }
+  };
+  auto lowestRow = [](double ascent, bool ground) {
+    AscentMeasurer m;
+    m.a = ascent;
+    TextRun run;
+    run.text = "\xC5\xCD";  // two Cyrillic capitals without descenders
+    run.font.height = -12;
+    run.origin = {2, 3};
+    if (ground) run.ground = 0xFFFFFFFF;
+    Probe p(false, &m);
+    p.canvas.drawText(run);
+    const QImage img = p.done();
+    int lowest = -1;
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        if (qAlpha(img.pixel(x, y)) && img.pixel(x, y) != 0xFFFFFFFFu) lowest = y;
+      }
+    }
+    return lowest;
+  };
+  for (const bool ground : {false, true}) {
+    SCOPED_TRACE(ground);
+    const int at10 = lowestRow(10, ground);
+    ASSERT_GE(at10, 0);
+    EXPECT_EQ(lowestRow(20, ground), at10 + 10);
+    EXPECT_NEAR(at10, 3 + 10, 1);
+  }
+}
+
+TEST(CanvasState, SuccessiveCallsKeepTheirOwnColoursAndTheCallerGetsItsPainterBack) {
+  QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  const QPen pen(QColor(1, 2, 3), 3);
+  const QBrush brush(QColor(4, 5, 6), Qt::Dense3Pattern);
+  QFont font("Liberation Serif");
+  font.setPixelSize(17);
+  painter.setPen(pen);
+  painter.setBrush(brush);
+  painter.setFont(font);
+  {
+    FixedMeasurer m;
+    PainterCanvas canvas(painter, &m);
+    // Reused toolkit pens and brushes must follow each call's colour.
+    canvas.fillPath(rectPath(0, 0, 8, 8), Brush::solid(0xFFFF0000));
+    canvas.fillPath(rectPath(8, 0, 8, 8), Brush::solid(0xFF0000FF));
+    canvas.fillPath(rectPath(16, 0, 8, 8), Brush::solid(0xFFFF0000));
+    canvas.fillPath(rectPath(24, 0, 8, 8), Brush::hatch(4, 0xFF00FF00, 0xFF00FF00));
+    TextRun run;
+    run.text = "\xC0\xC0";
+    run.font.height = -12;
+    run.ground = 0xFFFFFFFF;
+    for (const auto& [x, colour] : {std::pair{0, 0xFF00FF00u}, std::pair{16, 0xFF0000FFu}, std::pair{8, 0xFF00FF00u}}) {
+      run.origin = {double(x), double(10 + x)};
+      run.color = colour;
+      canvas.drawText(run);
+    }
+  }
+  EXPECT_EQ(painter.pen(), pen);
+  EXPECT_EQ(painter.brush(), brush);
+  EXPECT_EQ(painter.font(), font);
+  painter.end();
+  EXPECT_EQ(image.pixel(4, 4), 0xFFFF0000u);
+  EXPECT_EQ(image.pixel(12, 4), 0xFF0000FFu);
+  EXPECT_EQ(image.pixel(20, 4), 0xFFFF0000u);
+  EXPECT_EQ(image.pixel(28, 4), 0xFF00FF00u);
+  // Each text's glyphs in its own colour, inside its 20 × 10 ground box.
+  auto colours = [&](int x0, int y0) {
+    std::set<QRgb> seen;
+    for (int y = y0; y < std::min(y0 + 10, 32); ++y) {
+      for (int x = x0; x < std::min(x0 + 20, 32); ++x) {
+        if (image.pixel(x, y) != 0xFFFFFFFFu) seen.insert(image.pixel(x, y));
+      }
+    }
+    return seen;
+  };
+  for (const auto& [x, channel] : {std::pair{16, 2}, std::pair{8, 1}}) {
+    const std::set<QRgb> seen = colours(x, 10 + x);
+    ASSERT_FALSE(seen.empty());
+    for (QRgb c : seen) {
+      const int own = channel == 2 ? qBlue(c) : qGreen(c);
+      EXPECT_EQ(own, 255) << std::hex << c;
+    }
+  }
 }
 
 TEST(CanvasState, ClipSaveRestoreAndRecording) {

@@ -1,7 +1,7 @@
 // tlbgen <description> <output folder> <header include path> [--import <description>]...
 //
 // Reads a type library description (and the descriptions it imports), checks it whole, and writes
-// <output folder>/<header include path> with its .cpp and _stubs.h beside it. On any fault it
+// <output folder>/<header include path> with its .cpp, _stubs.h and _enums.h beside it. On any fault it
 // prints "<file>:<line>: <message>" and writes nothing.
 
 #include <cstdio>
@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
     const tlbgen::Output out = tlbgen::emit(lib, imports, headerPath, name);
     const fs::path header = outDir / headerPath;
     const fs::path stem = header.parent_path() / header.stem();
-    if (!writeFile(header, out.header) || !writeFile(stem.string() + ".cpp", out.source) ||
-        !writeFile(stem.string() + "_stubs.h", out.stubs)) {
+    if (!writeFile(outDir / tlbgen::enumsHeaderPath(headerPath), out.enums) || !writeFile(header, out.header) ||
+        !writeFile(stem.string() + ".cpp", out.source) || !writeFile(stem.string() + "_stubs.h", out.stubs)) {
       std::fprintf(stderr, "tlbgen: cannot write into %s\n", outDir.c_str());
       return 1;
     }

@@ -116,13 +116,18 @@ Library parse(const std::string& text, const std::string& file);
 // Checks a parsed library against itself and its imports; throws DataError naming the line.
 void check(const Library& lib, const std::vector<Library>& imports);
 
-// The generated files: <base>.h, <base>.cpp and <base>_stubs.h. `headerPath` is how the header is
-// included ("engine/automation/lineforge_foundation.h").
+// The generated files: <base>.h, <base>.cpp, <base>_stubs.h and <base>_enums.h. `headerPath` is how
+// the header is included ("engine/automation/lineforge_foundation.h"). The enumerations have a header
+// of their own, which <base>.h includes, so that they have one definition for the library's
+// interfaces and for code that only needs the values.
 struct Output {
   std::string header;
   std::string source;
   std::string stubs;
+  std::string enums;
 };
+// How <base>_enums.h is included, from how <base>.h is.
+std::string enumsHeaderPath(const std::string& headerPath);
 Output emit(const Library& lib, const std::vector<Library>& imports, const std::string& headerPath,
             const std::string& sourceFile);
 

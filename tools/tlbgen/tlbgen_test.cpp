@@ -144,6 +144,13 @@ TEST(TlbgenRun, AnImportingLibraryWithPutFirstAccessorsIsGenerated) {
   EXPECT_NE(put, std::string::npos);
   EXPECT_NE(get, std::string::npos);
   EXPECT_LT(put, get);
+  // The enumerations have one definition, in a header of their own that needs nothing else.
+  const std::string enums = readFile(dir / "gen/importing_enums.h");
+  EXPECT_NE(enums.find("enum BorderKind : std::int32_t {\n  bkFlat = 0,  // Flat\n  bkRaised = 1,  // Raised\n};"),
+            std::string::npos);
+  EXPECT_EQ(enums.find("#include \"platform/"), std::string::npos);
+  EXPECT_NE(header.find("#include \"gen/importing_enums.h\""), std::string::npos);
+  EXPECT_EQ(header.find("enum BorderKind"), std::string::npos);
   const std::string source = readFile(dir / "gen/importing.cpp");
   EXPECT_NE(source.find("&LineforgeFoundation::kIDocument"), std::string::npos);
   EXPECT_NE(source.find("{DefaultKind::Integer, -1, 0.0, nullptr}"), std::string::npos);  // cpTail
