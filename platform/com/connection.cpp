@@ -9,6 +9,8 @@ ConnectionPoint::ConnectionPoint(IConnectionPointContainer* container, REFIID di
 
 ConnectionPoint::~ConnectionPoint() { release(list_); }
 
+void ConnectionPoint::destroy(ConnectionList* list) { delete list; }
+
 ConnectionPoint::ConnectionList* ConnectionPoint::writableList() {
   if (list_->holders == 1) return list_;
   auto* own = new ConnectionList{1, list_->connections};  // each sink counted once more
@@ -83,21 +85,9 @@ void ConnectionPoint::disconnectAll() {
 
 namespace {
 
-// Most events have a handful of arguments: their lists stay on the stack up to this length, and
-// only longer ones go to the heap.
+// Most events have a handful of arguments: fire(span) keeps their lists on the stack up to this
+// length, and only longer ones go to the heap.
 constexpr size_t kInlineArguments = 8;
-
-// The source counted for the whole event. Never null: it owns the point.
-class SourceHold {
- public:
-  explicit SourceHold(IUnknown* source) : source_(source) { source_->AddRef(); }
-  ~SourceHold() { source_->Release(); }
-  SourceHold(const SourceHold&) = delete;
-  SourceHold& operator=(const SourceHold&) = delete;
-
- private:
-  IUnknown* source_;
-};
 
 // Copies an argument list. Short lists are written out one variant at a time: as a loop, the
 // compiler turns the copy into a string-move instruction, whose start-up costs more than the whole
@@ -123,57 +113,15 @@ void copyArguments(VARIANT* to, const VARIANT* from, size_t count) {
 void ConnectionPoint::fire(DISPID id, std::span<const VARIANT> arguments) {
   if (list_->connections.empty()) return;
   const size_t count = arguments.size();
+  const auto copyList = [count](VARIANT* to, const VARIANT* from) { copyArguments(to, from, count); };
   if (count > kInlineArguments) {
-    std::vector<VARIANT> reversed(arguments.rbegin(), arguments.rend());
-    fireReversed(id, reversed.data(), count);
+    std::vector<VARIANT> reversed(arguments.rbegin(), arguments.rend()), copy(count);
+    invokeEach(id, reversed.data(), count, copy.data(), copyList);
     return;
   }
-  VARIANT reversed[kInlineArguments];
+  VARIANT reversed[kInlineArguments], copy[kInlineArguments];
   std::reverse_copy(arguments.begin(), arguments.end(), reversed);
-  fireReversed(id, reversed, count);
-}
-
-void ConnectionPoint::fireReversed(DISPID id, VARIANT* reversed, size_t count) {
-  if (count > kInlineArguments) {
-    fireLongList(id, reversed, count);
-    return;
-  }
-  VARIANT copy[kInlineArguments];
-  invokeEach(id, reversed, count, copy);
-}
-
-void ConnectionPoint::fireLongList(DISPID id, VARIANT* reversed, size_t count) {
-  std::vector<VARIANT> copy(count);
-  invokeEach(id, reversed, count, copy.data());
-}
-
-inline void ConnectionPoint::invokeEach(DISPID id, VARIANT* reversed, size_t count, VARIANT* copy) {
-  // Declared first, released last: the source (and this point inside it) outlives the event even
-  // when a sink drops the client's last reference.
-  const SourceHold source(container_);
-  // The list as it is now; nobody changes it while this event holds it.
-  struct ListHold {
-    explicit ListHold(ConnectionList* list) : list(list) { ++list->holders; }
-    ~ListHold() { release(list); }
-    ConnectionList* const list;
-  };
-  ConnectionList* const list = list_;
-  const ListHold hold(list);
-  const Connection* const connections = list->connections.data();
-  const size_t sinkCount = list->connections.size();
-
-  if (sinkCount == 0) return;
-  const UINT argumentCount = static_cast<UINT>(count);
-  // Every sink but the last gets a fresh copy; the last one gets `reversed`, which nobody reads after it.
-  VARIANT* const ownCopy = count > 0 ? copy : nullptr;
-  for (size_t s = 0; s + 1 < sinkCount; ++s) {
-    copyArguments(copy, reversed, count);
-    DISPPARAMS params{ownCopy, nullptr, argumentCount, 0};
-    connections[s].sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
-  }
-  DISPPARAMS params{count > 0 ? reversed : nullptr, nullptr, argumentCount, 0};
-  connections[sinkCount - 1].sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr,
-                                          nullptr);
+  invokeEach(id, reversed, count, copy, copyList);
 }
 
 HRESULT findConnectionPoint(REFIID riid, IConnectionPoint** out, std::initializer_list<ConnectionPoint*> points) {

@@ -74,7 +74,7 @@ class ConnectionPoint final : public IConnectionPoint {
   void fire(DISPID id, const Args&... arguments) {
     if (list_->connections.empty()) return;  // nobody listens: not even the list is laid out
     if constexpr (sizeof...(Args) == 0) {
-      fireReversed(id, nullptr, 0);
+      invokeEach(id, nullptr, 0, nullptr, [](VARIANT*, const VARIANT*) {});
     } else {
       fireInReverse(id, std::index_sequence_for<Args...>(), arguments...);
     }
@@ -100,28 +100,71 @@ class ConnectionPoint final : public IConnectionPoint {
     std::vector<Connection> connections;
   };
   static void release(ConnectionList* list) {
-    // Deleting the list releases its sinks, whose Release may call back into the point: by then the
-    // list is no longer the point's.
-    if (--list->holders == 0) delete list;
+    if (--list->holders == 0) destroy(list);
   }
+  // Deleting a list releases its sinks, whose Release may call back into the point: by then the list
+  // is no longer the point's.
+  [[gnu::noinline]] static void destroy(ConnectionList* list);
   // The point's list, made its own first if an event holds it.
   ConnectionList* writableList();
 
-  // Lays the arguments out last first, as Invoke takes them, straight from the caller's variants.
+  // Lays the arguments out last first, as Invoke takes them, straight from the caller's variants,
+  // and calls the sinks right here: the count is known, so each copy of the list is a few moves.
   template <size_t... I, class... Args>
   void fireInReverse(DISPID id, std::index_sequence<I...>, const Args&... arguments) {
     constexpr size_t count = sizeof...(Args);
     const std::tuple<const Args&...> list(arguments...);
     VARIANT reversed[count] = {static_cast<const VARIANT&>(std::get<count - 1 - I>(list))...};
-    fireReversed(id, reversed, count);
+    VARIANT copy[count];
+    invokeEach(id, reversed, count, copy, [](VARIANT* to, const VARIANT* from) {
+      for (size_t i = 0; i < count; ++i) to[i] = from[i];
+    });
   }
-  // `reversed` is the firing's own shallow copy of the arguments, last first; the last sink is given
-  // it as it is (nobody reads it afterwards), every other sink a fresh copy.
-  void fireReversed(DISPID id, VARIANT* reversed, size_t count);
-  // Lists longer than the stack holds.
-  [[gnu::noinline]] void fireLongList(DISPID id, VARIANT* reversed, size_t count);
-  // Calls each sink of the point's list; `copy` has room for `count` arguments.
-  void invokeEach(DISPID id, VARIANT* reversed, size_t count, VARIANT* copy);
+
+  // Calls each sink of the point's list. `reversed` is the event's own shallow copy of the
+  // arguments, last first: the last sink is given it as it is (nobody reads it afterwards), every
+  // other sink a fresh copy, made in `copy` (room for `count`) by copyList(copy, reversed).
+  template <class CopyList>
+  void invokeEach(DISPID id, VARIANT* reversed, size_t count, VARIANT* copy, CopyList copyList) {
+    // Declared first, released last: the source (and this point inside it) outlives the event even
+    // when a sink drops the client's last reference.
+    const SourceHold source(container_);
+    // The list as it is now; nobody changes it while this event holds it.
+    const ListHold hold(list_);
+    const Connection* const connections = hold.list->connections.data();
+    const size_t sinkCount = hold.list->connections.size();
+    if (sinkCount == 0) return;
+
+    const UINT argumentCount = static_cast<UINT>(count);
+    for (size_t s = 0; s + 1 < sinkCount; ++s) {
+      copyList(copy, reversed);
+      DISPPARAMS params{count > 0 ? copy : nullptr, nullptr, argumentCount, 0};
+      connections[s].sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr,
+                                  nullptr);
+    }
+    DISPPARAMS params{count > 0 ? reversed : nullptr, nullptr, argumentCount, 0};
+    connections[sinkCount - 1].sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr,
+                                            nullptr, nullptr);
+  }
+
+  // The source counted for the whole event. Never null: it owns the point.
+  class SourceHold {
+   public:
+    explicit SourceHold(IConnectionPointContainer* source) : source_(source) { source_->AddRef(); }
+    ~SourceHold() { source_->Release(); }
+    SourceHold(const SourceHold&) = delete;
+    SourceHold& operator=(const SourceHold&) = delete;
+
+   private:
+    IConnectionPointContainer* source_;
+  };
+  struct ListHold {
+    explicit ListHold(ConnectionList* held) : list(held) { ++list->holders; }
+    ~ListHold() { release(list); }
+    ListHold(const ListHold&) = delete;
+    ListHold& operator=(const ListHold&) = delete;
+    ConnectionList* const list;
+  };
 
   IConnectionPointContainer* container_;  // not counted: it owns this point
   IID diid_;
