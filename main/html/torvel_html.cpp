@@ -327,6 +327,23 @@ void torvel_html::activatePendingLink() {
   }
 }
 
+PropertyBag torvel_html::HostedProperties() {
+  PropertyBag bag;
+  bag.write("Appearance", std::int32_t{1});
+  bag.write("BorderStyle", std::int32_t{0});
+  bag.write("BackColor", std::int32_t{0xFFFFFF});
+  bag.write("EnableAnchors", true);
+  bag.write("EnableScroll", false);
+  bag.write("EnableTooltips", false);
+  bag.write("KioskMode", false);
+  bag.write("DefaultFontName", std::string("Tahoma"));
+  bag.write("DefaultFontSize", 8.0f);
+  bag.write("UnderlineLinks", true);
+  bag.write("DefaultPadding", std::int32_t{0});
+  bag.write("DefaultSpacing", std::int32_t{0});
+  return bag;
+}
+
 void torvel_html::ReadProperties(const PropertyBag& bag) {
   setAppearance(bag.read("Appearance", std::int32_t{1}));
   setBorderStyle(bag.read("BorderStyle", std::int32_t{0}));

@@ -96,6 +96,8 @@ class torvel_html : public QFrame {
   // The twelve saved properties; a missing key takes its saved default.
   void ReadProperties(const platform::ui::PropertyBag& bag);
   void WriteProperties(platform::ui::PropertyBag& bag) const;
+  // What the framed panel and the welcome browser save for the control they host.
+  static platform::ui::PropertyBag HostedProperties();
 
   // Inside views for hosts and tests.
   const HtmlRenderer& renderer() const { return renderer_; }

@@ -9,30 +9,12 @@ namespace {
 
 using platform::ui::MouseEvent;
 
-// The inner control's saved properties in the panel's layout.
-platform::ui::PropertyBag storedProperties() {
-  platform::ui::PropertyBag bag;
-  bag.write("Appearance", std::int32_t{1});
-  bag.write("BorderStyle", std::int32_t{0});
-  bag.write("BackColor", std::int32_t{0xFFFFFF});
-  bag.write("EnableAnchors", true);
-  bag.write("EnableScroll", false);
-  bag.write("EnableTooltips", false);
-  bag.write("KioskMode", false);
-  bag.write("DefaultFontName", std::string("Tahoma"));
-  bag.write("DefaultFontSize", 8.0f);
-  bag.write("UnderlineLinks", true);
-  bag.write("DefaultPadding", std::int32_t{0});
-  bag.write("DefaultSpacing", std::int32_t{0});
-  return bag;
-}
-
 }  // namespace
 
 torvel_shtml::torvel_shtml(ShellServices& shell, QWidget* parent)
     : PictureBox(parent), shell_(shell), html_(new torvel_html(shell.scheduler(), this)) {
   setBackColor(platform::gfx::kWhite);
-  html_->ReadProperties(storedProperties());
+  html_->ReadProperties(torvel_html::HostedProperties());
   html_->move(kPageInset, kPageInset);
   html_->setLogSink([this](const std::string& line) { shell_.LogEvent(line, false); });
   html_->setHostMethods({{"LoadHTML", 3, [this](const std::vector<std::string>& a) {

@@ -16,23 +16,6 @@ constexpr platform::gfx::Color kBrowserBack = 0xD1F9DD;  // RGB DDF9D1
 constexpr int kLastRubric = 2000;
 constexpr const char* kLogPrefix = "WelcomeWindow    ";
 
-platform::ui::PropertyBag storedProperties() {
-  platform::ui::PropertyBag bag;
-  bag.write("Appearance", std::int32_t{1});
-  bag.write("BorderStyle", std::int32_t{0});
-  bag.write("BackColor", std::int32_t{0xFFFFFF});
-  bag.write("EnableAnchors", true);
-  bag.write("EnableScroll", false);
-  bag.write("EnableTooltips", false);
-  bag.write("KioskMode", false);
-  bag.write("DefaultFontName", std::string("Tahoma"));
-  bag.write("DefaultFontSize", 8.0f);
-  bag.write("UnderlineLinks", true);
-  bag.write("DefaultPadding", std::int32_t{0});
-  bag.write("DefaultSpacing", std::int32_t{0});
-  return bag;
-}
-
 bool endsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
@@ -63,7 +46,7 @@ torvel_welcome::torvel_welcome(ShellServices& shell, WelcomeHost& host, QWidget*
   setPalette(palette);
   setAutoFillBackground(true);
 
-  html_->ReadProperties(storedProperties());
+  html_->ReadProperties(torvel_html::HostedProperties());
   html_->move(kPageLeft, kPageTop);
   html_->setBackColor(kBrowserBack);
   html_->setDefaultFontSize(12);
