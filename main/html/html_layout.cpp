@@ -141,14 +141,8 @@ void HtmlLayout::applyTag(int i) {
   const Long spacing = options_.defaultSpacing;
   const Long padding = options_.defaultPadding;
   switch (e.TagType) {
-    case kBold: case kBoldEnd:
-      surface_.setBold(e.TagType == kBold);
-      break;
-    case kItalic: case kItalicEnd:
-      surface_.setItalic(e.TagType == kItalic);
-      break;
-    case kUnderline: case kUnderlineEnd:
-      surface_.setUnderline(e.TagType == kUnderline);
+    case kBold: case kBoldEnd: case kItalic: case kItalicEnd: case kUnderline: case kUnderlineEnd:
+      mApplyInlineStyle(i);
       break;
     case kParagraph: case kDiv:
       s_.PenX = s_.LeftMargin + s_.ListIndent;
