@@ -291,7 +291,7 @@ bool Form1::LoadMainWindow() {
     }
     unloaded_ = true;
     unsetCursor();
-    torvel_main::ProgramExit().endNow(3);
+    (services_.exit ? *services_.exit : torvel_main::ProgramExit()).endNow(3);
     return false;
   }
 }

@@ -18,6 +18,7 @@
 #include "main/shell/torvel_button.h"
 #include "main/shell/window_services.h"
 #include "platform/com/comptr.h"
+#include "platform/sys/exit.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/scheduler.h"
 
@@ -45,6 +46,7 @@ struct MapDataBinding {
 // What the main window is built with; every member has a working default.
 struct Form1Services {
   platform::ui::Scheduler* scheduler = nullptr;  // the event loop's
+  platform::sys::Exit* exit = nullptr;           // how a failed load ends the program; ProgramExit()
   std::unique_ptr<MapControlSite> mapSite;       // the stand-in
   std::unique_ptr<MapViewServices> mapView;
   std::unique_ptr<InformerServices> informers;

@@ -1,0 +1,450 @@
+// The main window's load against a fake engine (the generated recording stubs with connection
+// points), its layout, its panel state and its log.
+
+#include "engine/automation/lineforge_foundation_stubs.h"
+#include "main/shell/Form1.h"
+#include "main/shell/log.h"
+#include "main/shell/mdlTime.h"
+#include "main/shell/search_box_geometry.h"
+#include "main/shell/torvel_main.h"
+#include "platform/com/bstr.h"
+#include "platform/com/connection.h"
+#include "platform/settings/store.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/messagebox.h"
+#include "platform/ui/repaint_lock.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+namespace fs = std::filesystem;
+using namespace LineforgeFoundation::stubs;
+using platform::com::ComObject;
+using platform::com::ComPtr;
+using platform::com::ConnectionPoint;
+using platform::com::InterfaceTable;
+using platform::com::Variant;
+using platform::com::Via;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "form1_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* a = new QApplication(argc, argv);
+  return *a;
+}
+
+std::string text(const VARIANT& v) {
+  char buffer[64];
+  switch (v.vt) {
+    case VT_BOOL: return v.boolVal ? "true" : "false";
+    case VT_I4: return std::to_string(v.lVal);
+    case VT_I2: return std::to_string(v.iVal);
+    case VT_R8: std::snprintf(buffer, sizeof buffer, "%.15g", v.dblVal); return buffer;
+    case VT_BSTR: return platform::com::bstrToUtf8(v.bstrVal);
+    case VT_DISPATCH:
+    case VT_UNKNOWN: return v.punkVal ? "object" : "none";
+    default: return "";
+  }
+}
+
+std::string member(const std::string& name) {
+  if (name.rfind("get_", 0) == 0 || name.rfind("put_", 0) == 0) return name.substr(4);
+  return name;
+}
+
+class FakeDocument : public IDocumentStub, public IConnectionPointContainer {
+ public:
+  using Interfaces = InterfaceTable<IDocument, Via<IDispatch, IDocument>, IConnectionPointContainer>;
+  FakeDocument() : events(this, DIID_IDocumentEvents) {}
+  HRESULT EnumConnectionPoints(IEnumConnectionPoints**) override { return E_NOTIMPL; }
+  HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** out) override {
+    return platform::com::findConnectionPoint(riid, out, {&events});
+  }
+  ConnectionPoint events;
+};
+
+class FakeWindow : public IWindowStub, public IConnectionPointContainer {
+ public:
+  using Interfaces = InterfaceTable<IWindow, Via<IDispatch, IWindow>, IConnectionPointContainer>;
+  FakeWindow() : events(this, DIID_IWindowEvents) {}
+  HRESULT EnumConnectionPoints(IEnumConnectionPoints**) override { return E_NOTIMPL; }
+  HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** out) override {
+    return platform::com::findConnectionPoint(riid, out, {&events});
+  }
+  ConnectionPoint events;
+};
+
+// The engine behind the fake control: every call is noted in order as "Member arg, arg".
+struct Engine {
+  std::vector<std::string> calls;
+  int width = 806;
+  int failCreateClassAt = 0;  // 1-based; 0: none fails
+  int classesCreated = 0;
+  std::map<int, int> kinds;   // class id → how many were created
+  ComPtr<ComObject<FakeDocument>> doc = ComObject<FakeDocument>::create();
+  ComPtr<ComObject<FakeWindow>> window = ComObject<FakeWindow>::create();
+  ComPtr<ComObject<IRectStub>> area = ComObject<IRectStub>::create();
+  ComPtr<ComObject<IPointStub>> centre = ComObject<IPointStub>::create();
+  ComPtr<ComObject<ILayersStub>> layers = ComObject<ILayersStub>::create();
+  std::map<std::string, ComPtr<IDispatch>> layerByGuid;
+  std::vector<ComPtr<IDispatch>> keep;
+
+  Engine() {
+    watch(*doc);
+    watch(*window);
+    watch(*area);
+    watch(*centre);
+    watch(*layers);
+  }
+
+  void watch(Recorder& r) {
+    r.onCall = [this, &r](const tlbgen::stubs::Call& c) { return answer(r, c); };
+  }
+
+  template <class Stub>
+  IDispatch* make(Stub** stub = nullptr) {
+    auto object = ComObject<Stub>::create();
+    watch(*object);
+    if (stub) *stub = object.get();
+    IDispatch* raw = nullptr;
+    object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&raw));
+    keep.push_back(ComPtr<IDispatch>::adopt(raw));
+    return raw;
+  }
+
+  HRESULT answer(Recorder& r, const tlbgen::stubs::Call& c) {
+    std::string line = member(c.member);
+    for (size_t i = 0; i < c.args.size(); ++i) line += (i ? ", " : " ") + text(c.args[i]);
+    calls.push_back(line);
+    const std::string m = c.member;
+    if (m == "get_Window") r.result = Variant(static_cast<IDispatch*>(static_cast<IWindow*>(window.get())));
+    if (m == "get_Handle") r.result = Variant(int32_t{77});
+    if (m == "get_Area") r.result = Variant(static_cast<IDispatch*>(static_cast<IRect*>(area.get())));
+    if (m == "get_Center") r.result = Variant(static_cast<IDispatch*>(static_cast<IPoint*>(centre.get())));
+    if (m == "get_Width") r.result = Variant(int32_t(width));
+    if (m == "get_Layers") r.result = Variant(static_cast<IDispatch*>(static_cast<ILayers*>(layers.get())));
+    if (m == "CreateLayer") {
+      const std::string guid = "{LAYER-" + std::to_string(layerByGuid.size() + 1) + "}";
+      ILayerStub* stub = nullptr;
+      IDispatch* layer = make<ILayerStub>(&stub);
+      layerByGuid[guid] = layer;
+      stub->result = Variant::fromUtf8(guid);  // what its GUID get answers
+      r.result = Variant(layer);
+    }
+    if (m == "Item") {
+      auto it = layerByGuid.find(text(c.args[0]));
+      r.result = it == layerByGuid.end() ? Variant() : Variant(it->second.get());
+    }
+    if (m == "CreateClass") {
+      const int kind = c.args[0].lVal;
+      ++kinds[kind];
+      if (++classesCreated == failCreateClassAt) return E_FAIL;
+      IDispatch* cls = kind == ciPolygon     ? make<IPolygonClassStub>()
+                       : kind == ciLine      ? make<ILineClassStub>()
+                       : kind == ciText      ? make<ITextClassStub>()
+                       : kind == ciRectangle ? make<IRectangleClassStub>()
+                                             : make<IArcClassStub>();
+      r.result = Variant(cls);
+    }
+    if (m == "get_Styles") r.result = Variant(make<IStylesStub>());
+    if (m == "put_CurrentScale") doc->events.fire(dispid::IDocumentEvents::ScaleChange);
+    return S_OK;
+  }
+};
+
+class FakeControl : public IDispatch {
+ public:
+  using Interfaces = InterfaceTable<IDispatch>;
+  explicit FakeControl(Engine& e) : engine_(e) {}
+  HRESULT GetTypeInfoCount(UINT* count) override { return *count = 0, S_OK; }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
+    if (id != 1 || !(flags & DISPATCH_PROPERTYGET) || !result) return DISP_E_MEMBERNOTFOUND;
+    engine_.calls.push_back("Document");
+    Variant(static_cast<IDispatch*>(static_cast<IDocument*>(engine_.doc.get()))).detach(result);
+    return S_OK;
+  }
+
+ private:
+  Engine& engine_;
+};
+
+class FakeSite : public MapControlSite {
+ public:
+  explicit FakeSite(Engine& e) : engine_(e) {}
+  QWidget* CreateMapWindow(QWidget* parent) override { return window_ = new QWidget(parent); }
+  ComPtr<IDispatch> Control() override {
+    auto control = ComObject<FakeControl>::create(engine_);
+    return ComPtr<IDispatch>(static_cast<IDispatch*>(control.get()));
+  }
+  void SetVisible(bool visible) override {
+    engine_.calls.push_back(std::string("Visible ") + (visible ? "true" : "false"));
+    window_->setVisible(visible);
+  }
+  bool Required() const override { return true; }
+
+ private:
+  Engine& engine_;
+  QWidget* window_ = nullptr;
+};
+
+// What the map view sees of the load.
+struct ScaleSeen {
+  bool mapLoading;
+  int mapLocks;
+};
+class RecordingMapView : public MapViewServices {
+ public:
+  std::vector<ScaleSeen> scales;
+  std::vector<bool> mapButtons;
+  void ScaleChange(Form1& f) override { scales.push_back({f.MapLoading, platform::ui::RepaintLock::depth(f.MapWindow)}); }
+  void ApplyMapButtons(Form1& f, bool show) override {
+    mapButtons.push_back(show);
+    MapViewServices::ApplyMapButtons(f, show);
+  }
+};
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app();
+    char tmpl[] = "/tmp/form1_test_XXXXXX";
+    root = ::mkdtemp(tmpl);
+    fs::create_directories(root / "log");
+    ::setenv("QELVAR_SETTINGS_FILE", (root / "settings.ini").c_str(), 1);
+    torvel_main::State() = torvel_main::ProgramState{};
+    torvel_main::State().AppFolder = root.string() + "/";
+    torvel_main::State().StartWidth = 1280;
+    torvel_main::State().StartHeight = 1024;
+    torvel_main::ResetLog();
+    clock.setUtc({2009, 3, 7, 11, 5, 9, 300});
+    mdlTime::SetClock(clock);
+    torvel_main::SetLogWindowSink([this](const std::string& line) { lines.push_back(line.substr(27)); });
+    platform::sys::setMessageBoxHook([this](const platform::sys::MessageBoxRequest& r) {
+      boxes.push_back(r.text);
+      return platform::sys::MsgResult::Ok;
+    });
+  }
+  void TearDown() override {
+    form.reset();
+    platform::sys::setMessageBoxHook(nullptr);
+    torvel_main::SetLogWindowSink(nullptr);
+    mdlTime::SetClock(platform::sys::systemClock());
+    torvel_main::State() = torvel_main::ProgramState{};
+    fs::remove_all(root);
+  }
+
+  // Builds the window (with the fake engine unless told otherwise) and loads it.
+  Form1& load(bool withEngine = true) {
+    Form1Services services;
+    services.scheduler = &scheduler;
+    services.exit = &exit;
+    if (withEngine) services.mapSite = std::make_unique<FakeSite>(*engine);
+    auto view = std::make_unique<RecordingMapView>();
+    mapView = view.get();
+    services.mapView = std::move(view);
+    form = std::make_unique<Form1>(std::move(services));
+    form->Form_Load();
+    return *form;
+  }
+
+  std::vector<std::string> linesStartingWith(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+      if (l.rfind(prefix, 0) == 0) out.push_back(l);
+    return out;
+  }
+
+  fs::path root;
+  platform::sys::ManualClock clock;
+  platform::sys::RecordingExit exit;
+  platform::ui::FakeScheduler scheduler;
+  std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+  RecordingMapView* mapView = nullptr;
+  std::unique_ptr<Form1> form;
+  std::vector<std::string> lines;
+  std::vector<std::string> boxes;
+};
+
+std::vector<std::string> slice(const std::vector<std::string>& v, size_t from, size_t count) {
+  return {v.begin() + static_cast<long>(from), v.begin() + static_cast<long>(std::min(v.size(), from + count))};
+}
+
+size_t indexOf(const std::vector<std::string>& v, const std::string& s, size_t from = 0) {
+  for (size_t i = from; i < v.size(); ++i)
+    if (v[i] == s) return i;
+  return v.size();
+}
+
+TEST_F(MainWindow, LoadTalksToTheEngineInOrder) {
+  torvel_main::State().AntiAliasingOn = true;
+  load();
+  const auto& c = engine->calls;
+  ASSERT_GT(c.size(), 20u);
+  EXPECT_THAT(slice(c, 0, 12),
+              ElementsAre("Document", "Window", "Handle", "Antialiasing true", "MinScale 1.5", "MaxScale 60",
+                          "UseSystemBackColor false", "BackColor 14151406", "Area", "Bottom 11.475", "Area",
+                          "Right 19.25"));
+  EXPECT_THAT(slice(c, 12, 14),
+              ElementsAre("CreateLayer -1, Photo", "GUID", "CreateLayer -1, Captions", "GUID",
+                          "CreateLayer -1, Buildings", "GUID", "CreateLayer -1, Misc", "GUID", "CreateLayer -1, Roads",
+                          "GUID", "CreateLayer -1, Base", "GUID", "CreateLayer -1, Rayons", "GUID"));
+  // Template 1, on Misc (the fourth layer): every value a fresh Styles get and one put.
+  EXPECT_THAT(slice(c, 26, 19),
+              ElementsAre("Layers", "Item {LAYER-4}", "CreateClass 1030, none, 0, 0", "MaxScale 5", "Styles",
+                          "SolidGround true", "Styles", "Color 12835019", "Styles", "NullBrush false", "Styles",
+                          "NullPen true", "Styles", "GroundColor 9030306", "Styles", "BrushStyle 2", "Styles",
+                          "HatchStyle 27", "Layers"));
+  EXPECT_EQ(engine->kinds, (std::map<int, int>{{1010, 4}, {1020, 6}, {1030, 28}, {1040, 3}, {1080, 1}}));
+  // Class ids in row order.
+  std::string ids;
+  for (const auto& line : c)
+    if (line.rfind("CreateClass ", 0) == 0) ids += line.substr(12, 4) + " ";
+  EXPECT_EQ(ids,
+            "1030 1030 1030 1030 1030 1020 1030 1020 1030 1020 1030 1020 1030 1020 1030 1030 1030 1030 1030 1030 "
+            "1030 1030 1030 1030 1030 1030 1030 1030 1030 1030 1030 1040 1040 1030 1020 1010 1010 1010 1010 1030 "
+            "1080 1040 ");
+  EXPECT_NE(indexOf(c, "PenWidth 0.00376188976378"), c.size());
+  EXPECT_NE(indexOf(c, "FontCharSet 1052"), c.size());
+  // Row 37 (the second text template): its scale limits in the row's order.
+  size_t text = indexOf(c, "CreateClass 1010, none, 0, 0");
+  text = indexOf(c, "CreateClass 1010, none, 0, 0", text + 1);
+  EXPECT_THAT(slice(c, text + 1, 2), ElementsAre("MinScale 7", "MaxScale 20"));
+  const size_t view = indexOf(c, "Width");
+  EXPECT_THAT(slice(c, view, 8), ElementsAre("Width", "CurrentScale 56.575682382134", "Center", "X 8.13", "Center",
+                                             "Y 6.94", "Visible true"));
+  EXPECT_EQ(view + 7, c.size());
+  EXPECT_TRUE(form->Doc);
+  EXPECT_TRUE(form->Templates.PolygonClasses[12]);
+  EXPECT_FALSE(form->Templates.PolygonClasses[16]);
+  EXPECT_TRUE(form->Templates.LineClasses[36]);
+  EXPECT_FALSE(form->Templates.LineClasses[37]);
+  EXPECT_TRUE(form->Templates.ArcClass);
+  EXPECT_EQ(form->Layers.RayonsLayerGuid, "{LAYER-7}");
+}
+
+TEST_F(MainWindow, ScaleChangeOfTheLoadReachesTheMapViewWhileTheMapIsFrozen) {
+  load();
+  ASSERT_EQ(mapView->scales.size(), 1u);
+  EXPECT_TRUE(mapView->scales[0].mapLoading);
+  EXPECT_EQ(mapView->scales[0].mapLocks, 1);
+  EXPECT_FALSE(form->MapLoading);
+  EXPECT_EQ(platform::ui::RepaintLock::depth(form->MapWindow), 0);
+  EXPECT_TRUE(form->MapWindow->updatesEnabled());
+  EXPECT_TRUE(form->MapWindow->isVisible());
+  EXPECT_FALSE(form->MapWindowWait->isVisible());
+  // Later scale changes are the visitor's.
+  engine->doc->events.fire(dispid::IDocumentEvents::ScaleChange);
+  ASSERT_EQ(mapView->scales.size(), 2u);
+  EXPECT_FALSE(mapView->scales[1].mapLoading);
+}
+
+TEST(MapView, InitialScaleFromTheWindowWidth) {
+  struct Case {
+    int width;
+    double scale;
+  } cases[] = {{1520, 30}, {806, 45600.0 / 806}, {600, 76}};
+  for (const Case& c : cases) {
+    Engine engine;
+    engine.width = c.width;
+    torvel_map::SetInitialView(*engine.doc, *engine.window);
+    char want[64];
+    std::snprintf(want, sizeof want, "CurrentScale %.15g", c.scale);
+    EXPECT_EQ(engine.calls.at(1), want) << c.width;
+  }
+}
+
+TEST_F(MainWindow, LoadLogAndTimers) {
+  torvel_main::State().LogModeOn = true;
+  load();
+  std::vector<std::string> loadLines = linesStartingWith("FormLoad");
+  EXPECT_THAT(loadLines, ElementsAre("FormLoad    <", "FormLoad    10", "FormLoad    20    HookForm",
+                                     "FormLoad    20    HookForm.Ok", "FormLoad    30", "FormLoad    40",
+                                     "FormLoad    50", "FormLoad    60", "FormLoad    70", "FormLoad    80",
+                                     "FormLoad    90", "FormLoad    100", "FormLoad    110", "FormLoad    120",
+                                     "FormLoad    HookMap", "FormLoad    HookMap.Ok", "FormLoad    Time    0.000",
+                                     "FormLoad    >"));
+  // Of these only the phase marks and the time are user actions.
+  std::vector<std::string> actions;
+  for (const auto& a : torvel_main::UserActionList().items)
+    if (a.find("FormLoad") != std::string::npos) actions.push_back(a.substr(27));
+  EXPECT_THAT(actions, ElementsAre("FormLoad    <", "FormLoad    Time    0.000", "FormLoad    >"));
+  EXPECT_TRUE(form->tmrCheck.enabled());
+  EXPECT_TRUE(form->tmrDaemon.enabled());
+  EXPECT_TRUE(form->ScrollAreaTimer1.enabled());
+  EXPECT_TRUE(form->ScrollAreaTimer2.enabled());
+  EXPECT_TRUE(form->tSearch->isEnabled());
+  EXPECT_TRUE(form->PaneCart->isEnabled());
+  EXPECT_FALSE(form->tSearch2->isVisible());
+  EXPECT_TRUE(exit.endedWith == std::nullopt);
+}
+
+TEST_F(MainWindow, ModesChangeHooksTimersAndTheSearchBox) {
+  struct Case {
+    const char* what;
+    bool development, kiosk, editor;
+  } cases[] = {{"development build", true, false, false}, {"kiosk", false, true, false}, {"editor", false, false, true}};
+  for (const Case& c : cases) {
+    lines.clear();
+    torvel_main::State().LogModeOn = true;
+    torvel_main::State().DevelopmentBuild = c.development;
+    torvel_main::State().KioskModeOn = c.kiosk;
+    torvel_main::State().EditorModeOn = c.editor;
+    load(false);
+    const auto loadLines = linesStartingWith("FormLoad");
+    const bool hooks = indexOf(loadLines, "FormLoad    20    HookForm") != loadLines.size() ||
+                       indexOf(loadLines, "FormLoad    HookMap") != loadLines.size();
+    EXPECT_EQ(hooks, !c.development) << c.what;
+    EXPECT_NE(indexOf(loadLines, "FormLoad    Map    none"), loadLines.size()) << c.what;
+    EXPECT_EQ(form->tmrCheck.enabled(), !c.kiosk) << c.what;
+    EXPECT_TRUE(form->tmrDaemon.enabled()) << c.what;
+    scheduler.advance(10'000);
+    EXPECT_EQ(form->tmrCheck.enabled(), !c.kiosk) << c.what;
+    EXPECT_EQ(form->tSearch2->isVisible(), c.editor) << c.what;
+    if (c.editor) {
+      // Flush right in the search box's old width.
+      EXPECT_EQ(form->tSearch->width() + form->tSearch2->width(), search_box::kWidth);
+      EXPECT_EQ(form->tSearch2->x(), form->tSearch->x() + form->tSearch->width());
+      EXPECT_EQ(form->tSearch2->y(), form->tSearch->y());
+    }
+    form.reset();
+  }
+}
+
+TEST_F(MainWindow, AFailingEngineCallEndsTheProgram) {
+  platform::settings::Store(root / "settings.ini").saveSetting("qelvarru", "torvel2009", "Running", "True");
+  for (bool kiosk : {false, true}) {
+    lines.clear();
+    boxes.clear();
+    exit = {};
+    engine = std::make_unique<Engine>();
+    engine->failCreateClassAt = 20;
+    torvel_main::State().LogModeOn = true;
+    torvel_main::State().KioskModeOn = kiosk;
+    load();
+    const auto failed = linesStartingWith("FormLoad    Failed");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_THAT(failed[0], HasSubstr("FormLoad    Failed    14    template 20: ILayer.CreateClass"));
+    EXPECT_EQ(exit.endedWith, 3);
+    EXPECT_EQ(boxes.size(), kiosk ? 0u : 1u);
+    EXPECT_EQ(indexOf(lines, "FormLoad    60"), lines.size());  // nothing after the failing step
+    EXPECT_EQ(platform::settings::Store(root / "settings.ini").getSetting("qelvarru", "torvel2009", "Running", ""),
+              "True");
+    form.reset();
+  }
+}
+
+}  // namespace
