@@ -258,6 +258,8 @@ class MainWindow : public ::testing::Test {
     services.mapView = std::move(view);
     form = std::make_unique<Form1>(std::move(services));
     form->Form_Load();
+    // The start switches give the outer size; the tests want the client area exact.
+    if (!exit.endedWith) form->resize(1280, 1024);
     return *form;
   }
 
@@ -445,6 +447,181 @@ TEST_F(MainWindow, AFailingEngineCallEndsTheProgram) {
               "True");
     form.reset();
   }
+}
+
+struct Geometry {
+  const char* what;
+  QWidget* widget;
+  QRect want;
+};
+
+void expectGeometry(const std::vector<Geometry>& table, const char* size) {
+  for (const Geometry& g : table) {
+    const QRect got = g.widget->geometry();
+    if (g.want.width() < 0) {  // only the place is given
+      EXPECT_EQ(got.topLeft(), g.want.topLeft()) << g.what << " at " << size;
+    } else {
+      EXPECT_EQ(got, g.want) << g.what << " at " << size;
+    }
+  }
+}
+
+QRect at(int x, int y) { return QRect(QPoint(x, y), QSize(-1, -1)); }
+
+TEST_F(MainWindow, LayoutFromTheClientArea) {
+  Form1& f = load(false);
+  ASSERT_EQ(f.size(), QSize(1280, 1024));
+  const QRect map(19, 136, 806, 869);
+  expectGeometry({{"PaneCart", f.PaneCart, QRect(835, 147, 437, 861)},
+                  {"PaneInfo", f.PaneInfo, QRect(835, 147, 437, 861)},
+                  {"MapWindow", f.MapWindow, map},
+                  {"MapWindowWait", f.MapWindowWait, map},
+                  {"WelcomeWindow", reinterpret_cast<QWidget*>(f.WelcomeWindow), map},
+                  {"RequestsWindow", f.RequestsWindow, map},
+                  {"SettingsWindow", f.SettingsWindow, map},
+                  {"OrgBackPNG", f.OrgBackPNG, at(832, 77)},
+                  {"OrgPrevPNG", f.OrgPrevPNG, at(969, 77)},
+                  {"OrgNextPNG", f.OrgNextPNG, at(1060, 77)},
+                  {"OrgUpPNG", f.OrgUpPNG, at(1153, 77)},
+                  {"OrgDownPNG", f.OrgDownPNG, at(1214, 77)},
+                  {"OrgSearchPNG", f.OrgSearchPNG, at(838, 77)},
+                  {"OrgKBPNG", f.OrgKBPNG, at(614, 77)},
+                  {"ScrollArea", f.ScrollArea, QRect(168, 0, 1096, 77)},
+                  {"ucKeyBoard", f.ucKeyBoard, QRect(49, 374, 746, 393)},
+                  {"OrgFrame", f.OrgFrame, QRect(0, 0, 874, 861)},
+                  {"TabFrameLT", f.TabFrameLT, QRect(11, 135, 8, 8)},
+                  {"TabFrameLB", f.TabFrameLB, QRect(11, 1005, 8, 8)},
+                  {"TabFrameLM", f.TabFrameLM, QRect(11, 143, 8, 862)},
+                  {"TabFrameCT", f.TabFrameCT, QRect(19, 135, 806, 1)},
+                  {"TabFrameCB", f.TabFrameCB, QRect(19, 1005, 806, 8)},
+                  {"TabFrameRB", f.TabFrameRB, QRect(825, 1005, 8, 8)},
+                  {"TabFrameRT", f.TabFrameRT, QRect(825, 135, 8, 8)},
+                  {"TabFrameRM", f.TabFrameRM, QRect(825, 143, 8, 862)},
+                  {"MapLeft", f.MapLeft, QRect(39, 544, 52, 52)},
+                  {"MapRight", f.MapRight, at(753, 544)},
+                  {"MapUp", f.MapUp, at(396, 156)},
+                  {"MapDown", f.MapDown, at(396, 933)},
+                  {"MapPlus", f.MapPlus, at(39, 156)},
+                  {"MapMinus", f.MapMinus, at(39, 228)}},
+                 "1280 x 1024");
+  f.Interface("100000");
+  EXPECT_EQ(f.MapWindow->width(), 1242);
+  EXPECT_EQ(f.TabFrameRB->x(), 19 + 1242);
+  EXPECT_EQ(f.MapRight->x(), 19 + 1242 - 52 - 20);
+  f.Interface("0z1zzz");
+  EXPECT_EQ(f.MapWindow->width(), 806);
+
+  // A resize lays the map out narrow whatever the state, which stays as it was.
+  f.Interface("100000");
+  f.resize(1024, 704);
+  expectGeometry({{"PaneCart", f.PaneCart, QRect(579, 147, 437, 541)},
+                  {"MapWindow", f.MapWindow, QRect(19, 136, 550, 549)},
+                  {"ucKeyBoard", f.ucKeyBoard, at(32, 214)}},
+                 "1024 x 704");
+  EXPECT_EQ(f.CurrentPanelState, "100000");
+
+  // Smaller than the panes: nothing gets a negative size.
+  f.resize(300, 120);
+  EXPECT_EQ(f.MapWindow->size(), QSize(0, 0));
+  EXPECT_EQ(f.PaneCart->height(), 0);
+  EXPECT_EQ(f.TabFrameLM->height(), 0);
+
+  // Minimised: nothing moves, one line.
+  f.resize(1280, 1024);
+  const QRect before = f.PaneCart->geometry();
+  lines.clear();
+  torvel_main::State().LogModeOn = true;
+  f.setWindowState(Qt::WindowMinimized);
+  EXPECT_THAT(linesStartingWith("Form    Resize"), ElementsAre("Form    Resize    Canceled"));
+  EXPECT_EQ(f.PaneCart->geometry(), before);
+}
+
+// What the panel state shows: info pane, search frame, keyboard button, card pane, card buttons.
+std::string shown(Form1& f) {
+  std::string s;
+  for (QWidget* w : {static_cast<QWidget*>(f.PaneInfo), static_cast<QWidget*>(f.OrgSearchPNG),
+                     static_cast<QWidget*>(f.OrgKBPNG), static_cast<QWidget*>(f.MapPlus), f.PaneCart,
+                     static_cast<QWidget*>(f.OrgBackPNG), static_cast<QWidget*>(f.OrgNextPNG),
+                     static_cast<QWidget*>(f.OrgUpPNG), static_cast<QWidget*>(f.OrgDownPNG)})
+    s += w->isVisible() ? '1' : '0';
+  return s;
+}
+
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST_F(MainWindow, PanelStates) {
+  Form1& f = load(false);
+  // info, search frame, keyboard button, map buttons, card pane, back/prev/next, up, down
+  EXPECT_EQ(shown(f), "110000000") << "the start view; without map controls only the search frame";
+  EXPECT_EQ(f.CurrentPanelState, "011000");
+  struct Step {
+    const char* state;
+    const char* current;
+    const char* saved;
+    int mapWidth;
+    const char* shown;
+  } steps[] = {
+      {"001101", "001101", "", 806, "010010011"},
+      {"100000", "100000", "001101", 1242, "000000000"},
+      {"0z1zzz", "001101", "001101", 806, "010010011"},
+      {"000111", "000111", "001101", 806, "000011111"},
+      {"01", "01", "001101", 806, "100011111"},  // a short state leaves the rest as it is
+      {"x1y0zz", "x1y001", "001101", 806, "100000011"},  // unknown characters stay, "z" resolves
+  };
+  for (const Step& s : steps) {
+    f.Interface(s.state);
+    EXPECT_EQ(f.CurrentPanelState, s.current) << s.state;
+    EXPECT_EQ(f.SavedPanelState, s.saved) << s.state;
+    EXPECT_EQ(f.MapWindow->width(), s.mapWidth) << s.state;
+    EXPECT_EQ(shown(f), s.shown) << s.state;
+  }
+}
+
+TEST_F(MainWindow, RepeatedStateTouchesNothingAndTakesNoLock) {
+  Form1& f = load(false);
+  PaintCounter counter;
+  f.installEventFilter(&counter);
+  QApplication::processEvents();
+  counter.paints = 0;
+  f.Interface("011000");
+  QApplication::processEvents();
+  EXPECT_EQ(counter.paints, 0);
+  f.Interface("001101");
+  QApplication::processEvents();
+  EXPECT_GT(counter.paints, 0) << "the counter sees paints at all";
+  f.removeEventFilter(&counter);
+}
+
+TEST_F(MainWindow, SavedStateOnlyOnceTheMapWasWide) {
+  Form1& f = load(false);
+  f.Interface("0z1zzz");
+  EXPECT_EQ(f.CurrentPanelState, "0z1zzz");
+  EXPECT_EQ(shown(f), "110000000");
+}
+
+TEST_F(MainWindow, MapControlsAndTheFullStateAfterThree) {
+  torvel_main::State().MapControlsOn = true;
+  Form1& f = load(false);
+  EXPECT_EQ(shown(f), "111100000");
+  EXPECT_THAT(mapView->mapButtons, ElementsAre(true));
+  f.PaneInfo->hide();  // as if something else had hidden it
+  f.Interface("3");
+  EXPECT_EQ(f.CurrentPanelState, "3");
+  EXPECT_EQ(shown(f), "011100000");
+  f.Interface("011000");
+  EXPECT_EQ(shown(f), "111100000") << "every element set again";
+  EXPECT_THAT(mapView->mapButtons, ElementsAre(true, true));
+  f.Interface("000000");
+  EXPECT_EQ(shown(f), "000000000");
+  // A resize after the load redraws and shows the keyboard button with map controls on.
+  f.resize(1200, 900);
+  EXPECT_TRUE(f.OrgKBPNG->isVisible());
 }
 
 }  // namespace
