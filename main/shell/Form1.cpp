@@ -1,5 +1,6 @@
 #include "main/shell/Form1.h"
 
+#include "main/cards/card_store_startup.h"
 #include "main/html/program_shell_services.h"
 #include "main/html/torvel_shtml_sc.h"
 #include "main/html/torvel_welcome.h"
@@ -300,6 +301,7 @@ void Form1::runLoad(int& step) {
   const auto& s = torvel_main::State();
   step = 1;
   setCursor(Qt::WaitCursor);
+  CardPaneHandle = PaneCart;
   step = 2;
   log("FormLoad    <", true);
   log("FormLoad    10");
@@ -432,6 +434,7 @@ void Form1::bindMap() {
   LONG handle = 0;
   hr = Wnd->get_Handle(&handle);
   if (FAILED(hr)) throw torvel_map::MapCallFailed("IWindow.Handle", hr);
+  MapWindowHandle = handle;
 }
 
 void Form1::updateBackground() {
@@ -457,6 +460,7 @@ void Form1::Form_Resize() {
   log("Form    Resize    20");
   log("Form    Resize    30");
   updateBackground();
+  laidOutSize_ = size();
   const int W = width();
   const int H = height();
   const int P = PaneWidth;
@@ -581,12 +585,15 @@ void Form1::applyElement(int position, char c) {
   }
 }
 
-std::string Form1::RubricName(int) const { return {}; }
+std::string Form1::RubricName(int number) const { return torvel_main::Cards().rubrics(number); }
 
 void Form1::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  // The load lays the window out itself; afterwards every size change does.
-  if (!CurrentPanelState.empty() || LoadInProgress) Form_Resize();
+  // The load lays the window out itself; afterwards every size change does (showing the window
+  // delivers the size it was laid out for once more: nothing to do then).
+  if (CurrentPanelState.empty() && !LoadInProgress) return;
+  if (size() == laidOutSize_ && !isMinimized()) return;
+  Form_Resize();
 }
 
 void Form1::changeEvent(QEvent* event) {

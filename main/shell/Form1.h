@@ -101,6 +101,10 @@ class Form1 : public QWidget, public html::WelcomeHost {
   platform::com::ComPtr<IWindow> Wnd;
   torvel_map::MapLayerGuids Layers;
   torvel_map::StyleTemplates Templates;
+  // The map window's handle as the engine gives it, and the card pane: what the window hooks test
+  // the pointer against. The map window's widget is MapWindow.
+  int32_t MapWindowHandle = 0;
+  QWidget* CardPaneHandle = nullptr;
   bool MapLoading = false;
   bool LoadInProgress = false;
   int PaneWidth = 437;
@@ -183,6 +187,7 @@ class Form1 : public QWidget, public html::WelcomeHost {
   std::unique_ptr<DocEvents> docEvents_;
   std::unique_ptr<WndEvents> wndEvents_;
   QImage background_;
+  QSize laidOutSize_;  // the client size the layout last ran for
   bool sized_ = false;  // a width and a height were given
   bool unloaded_ = false;
 };

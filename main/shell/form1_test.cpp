@@ -336,6 +336,7 @@ TEST_F(MainWindow, LoadTalksToTheEngineInOrder) {
   EXPECT_FALSE(form->Templates.LineClasses[37]);
   EXPECT_TRUE(form->Templates.ArcClass);
   EXPECT_EQ(form->Layers.RayonsLayerGuid, "{LAYER-7}");
+  EXPECT_EQ(form->MapWindowHandle, 77);
 }
 
 TEST_F(MainWindow, ScaleChangeOfTheLoadReachesTheMapViewWhileTheMapIsFrozen) {
@@ -392,6 +393,8 @@ TEST_F(MainWindow, LoadLogAndTimers) {
   EXPECT_TRUE(form->PaneCart->isEnabled());
   EXPECT_FALSE(form->tSearch2->isVisible());
   EXPECT_TRUE(exit.endedWith == std::nullopt);
+  EXPECT_FALSE(form->windowIcon().isNull()) << "_qelvar";
+  EXPECT_EQ(form->CardPaneHandle, form->PaneCart);
 }
 
 TEST_F(MainWindow, ModesChangeHooksTimersAndTheSearchBox) {
