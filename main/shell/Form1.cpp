@@ -23,6 +23,8 @@
 #include <QKeyEvent>
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -514,11 +516,14 @@ void Form1::PlaceMapButtons() {
 // The frame's pieces from the map's place: corners at their places, edges stretched along the map.
 void Form1::placeFrame() {
   const int H = height();
-  auto piece = [](platform::ui::PictureBox* p, int x, int y, int w, int h) {
+  auto piece = [this](platform::ui::PictureBox* p, int x, int y, int w, int h) {
+    const QSize before = p->size();
     place(p, x, y, w, h);
-    const QImage picture = platform::ui::bitmapResource(p->objectName().toStdString());
-    if (picture.isNull() || p->width() == 0 || p->height() == 0) return;
-    p->setImage(picture.scaled(p->size()).convertToFormat(QImage::Format_RGB32));
+    auto [it, fresh] = framePictures_.try_emplace(p);
+    if (fresh) it->second = platform::ui::bitmapResource(p->objectName().toStdString()).convertToFormat(QImage::Format_RGB32);
+    if (it->second.isNull() || p->width() == 0 || p->height() == 0) return;
+    if (!fresh && before == p->size()) return;  // moved only: the picture is still right
+    p->setImage(it->second.scaled(p->size()));
   };
   piece(TabFrameLT, 11, 135, 8, 8);
   piece(TabFrameLB, 11, H - TabFrameLB->height() - 11, 8, 8);
@@ -599,6 +604,22 @@ void Form1::resizeEvent(QResizeEvent* event) {
 void Form1::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange && isMinimized()) Form_Resize();
+}
+
+// The start-up benchmark measures up to the first frame of this window: when it names a file in
+// QELVAR_FIRST_FRAME_FILE, the monotonic time of that frame (nanoseconds) is written there once.
+void Form1::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  if (painted_) return;
+  painted_ = true;
+  const char* file = std::getenv("QELVAR_FIRST_FRAME_FILE");
+  if (!file || !*file) return;
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  if (std::FILE* out = std::fopen(file, "w")) {
+    std::fprintf(out, "%lld\n", static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec);
+    std::fclose(out);
+  }
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

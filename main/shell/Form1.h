@@ -27,6 +27,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -166,6 +167,7 @@ class Form1 : public QWidget, public html::WelcomeHost {
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   class DocEvents;
@@ -187,7 +189,9 @@ class Form1 : public QWidget, public html::WelcomeHost {
   std::unique_ptr<DocEvents> docEvents_;
   std::unique_ptr<WndEvents> wndEvents_;
   QImage background_;
-  QSize laidOutSize_;  // the client size the layout last ran for
+  QSize laidOutSize_;
+  std::map<QObject*, QImage> framePictures_;  // each frame piece's picture, read once  // the client size the layout last ran for
   bool sized_ = false;  // a width and a height were given
   bool unloaded_ = false;
+  bool painted_ = false;
 };
