@@ -50,7 +50,7 @@ TEST(Resources, LookupsIgnoreCaseAndFindNothingForUnknownNames) {
   EXPECT_FALSE(platform::ui::resourcePath(ResourceKind::Bitmap, "iwelcome1").isEmpty());
   EXPECT_FALSE(platform::ui::resourcePath(ResourceKind::Png, "orgback0").isEmpty());
   EXPECT_FALSE(platform::ui::bitmapResource("MAPPLUS0").isNull());
-  EXPECT_TRUE(platform::ui::cursorPicture("HAND_CURSOR").has_value());
+  EXPECT_TRUE(platform::ui::cursorPicture("CHECK_CURSOR").has_value());
   EXPECT_FALSE(platform::ui::resourceBytes(ResourceKind::Png, "ORGSEARCH").isEmpty());
   EXPECT_TRUE(platform::ui::resourcePath(ResourceKind::Png, "MAPPLUS0").isEmpty());  // a bitmap, not a PNG
   EXPECT_TRUE(platform::ui::resourcePath(ResourceKind::Png, "").isEmpty());
