@@ -33,6 +33,8 @@ class CVTXRootType : public CVTXFolderType {
  public:
   std::string_view archiveClassName() const override { return "CVTXRootType"; }
   KvtClassEnum GetClassId() const override { return ciError; }
+  // A layer's root is never shown to clients.
+  platform::com::ComPtr<IClass> GetInterface() override { return nullptr; }
 };
 
 class CVTXLibraryType : public CVTXType {
