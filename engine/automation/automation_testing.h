@@ -9,6 +9,7 @@
 #include "engine/document/layer.h"
 #include "platform/com/bstr.h"
 #include "platform/com/errorinfo.h"
+#include "platform/gfx/gui_app_for_tests.h"
 
 #include <string>
 #include <utility>
@@ -24,6 +25,7 @@ struct Scene {
   CVTXLayer* layer = nullptr;
 
   Scene() {
+    platform::gfx::ensureGuiApp();  // texts measure themselves with the toolkit's fonts
     f.doc->Reset();
     layer = f.doc->CreateLayer(-1);
   }

@@ -10,7 +10,7 @@ target_sources(${ROOM} PRIVATE
 target_link_libraries(${ROOM} PUBLIC engine_document engine_shapes)
 set_property(TARGET ${ROOM} PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
 
-qelvar_test(NAME engine_automation_objects_test SOURCES
+qelvar_test(NAME engine_automation_objects_test LABEL gui SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/proxy_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/value_proxies_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shape_proxies_test.cpp
