@@ -8,5 +8,6 @@ target_sources(${ROOM} PRIVATE
 qelvar_test(NAME compositions_test LABEL gui SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/group_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/composition_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/library_test.cpp
   ${PROJECT_SOURCE_DIR}/platform/gfx/lsan_suppressions_for_tests.cpp
   LIBS ${ROOM})
