@@ -10,6 +10,8 @@
 #include "engine/document/strings.h"
 #include "engine/shapes/arc.h"
 #include "engine/shapes/class_kinds.h"
+#include "engine/shapes/composition.h"
+#include "engine/shapes/group.h"
 #include "engine/shapes/line.h"
 #include "engine/shapes/rectangle.h"
 #include "engine/shapes/text.h"
@@ -344,21 +346,82 @@ class CTextClassProxy : public CClassProxy<ITextClass, LineforgeFoundation::kTex
   }
 };
 
-// Groups and compositions make their shapes through engine classes that are not here yet.
 class CGroupClassProxy : public CClassProxy<IGroupClass, LineforgeFoundation::kGroupClass> {
  public:
+  // Made from a shapes collection, which comes with the collection objects.
   HRESULT Create(IShapes*, IGroup** pVal) override { return notBuilt(pVal); }
-  HRESULT CreateEmpty(IGroup** pVal) override { return notBuilt(pVal); }
+  HRESULT CreateEmpty(IGroup** pVal) override {
+    if (detached()) return destroyed();
+    if (!pVal) return E_POINTER;
+    *pVal = nullptr;
+    auto* groups = dynamic_cast<CVTXGroupType*>(object_);
+    CVTXGroup* group = groups ? groups->CreateEmpty() : nullptr;
+    if (!group) return E_OUTOFMEMORY;
+    return handOut(*group, pVal);
+  }
 };
 
 class CCompositionClassProxy : public CClassProxy<ICompositionClass, LineforgeFoundation::kCompositionClass> {
  public:
-  HRESULT Create(double, double, double, IComposition** pVal) override { return notBuilt(pVal); }
+  // X and Y are the composition's offset from the class origin.
+  HRESULT Create(double X, double Y, double Scale, IComposition** pVal) override {
+    if (detached()) return destroyed();
+    if (!pVal) return E_POINTER;
+    *pVal = nullptr;
+    auto* composition = newShape<CVTXPattern>();
+    if (!composition) return E_OUTOFMEMORY;
+    TRANSINFO placement = composition->GetTransInfo();
+    placement.dx = X;
+    placement.dy = Y;
+    placement.scale = Scale;
+    placement.useAsContour = patterns().GetUseAsContour() ? 1 : 0;
+    if (!composition->SetTransInfo(placement)) {
+      // A scale of 0 (or not a number) would place the masters nowhere.
+      composition->Delete();
+      return illegalArgument();
+    }
+    composition->RecalcArea();
+    composition->QueryRepaint(kRepaintBoth);
+    return handOut(*composition, pVal);
+  }
   HRESULT get_ShapesList(IShapes** pVal) override { return notBuilt(pVal); }
   HRESULT put_ShapesList(IShapes*) override { return notBuilt<IShapes>(nullptr); }
-  HRESULT get_UseAsContour(VARIANT_BOOL*) override { return notBuilt<IShapes>(nullptr); }
-  HRESULT put_UseAsContour(VARIANT_BOOL) override { return notBuilt<IShapes>(nullptr); }
-  HRESULT ShapesListFromArray(VARIANT*) override { return notBuilt<IShapes>(nullptr); }
+  HRESULT get_UseAsContour(VARIANT_BOOL* pVal) override {
+    if (detached()) return destroyed();
+    if (!pVal) return E_POINTER;
+    *pVal = ToVariantBool(patterns().GetUseAsContour());
+    return S_OK;
+  }
+  HRESULT put_UseAsContour(VARIANT_BOOL value) override {
+    if (detached()) return destroyed();
+    patterns().SetUseAsContour(IsTrue(value));
+    return S_OK;
+  }
+  HRESULT ShapesListFromArray(VARIANT* Shapes) override {
+    if (detached()) return destroyed();
+    if (!Shapes) return E_POINTER;
+    SAFEARRAY* psa = VariantArrayOf(VT_VARIANT, *Shapes);
+    if (!psa || SafeArrayGetDim(psa) != 1) return illegalArgument();
+    const LONG count = platform::com::safeArrayCount(psa, 1);
+    if (count < 1) return illegalArgument();
+    CVTXObjectList shapes;
+    platform::com::SafeArrayData data(psa);
+    if (!data.ok()) return illegalArgument();
+    const VARIANT* elements = data.as<VARIANT>();
+    for (LONG i = 0; i < count; ++i) {
+      platform::com::Variant element;
+      VariantCopyInd(&element, &elements[i]);
+      IUnknown* object = element.vt == VT_DISPATCH ? element.pdispVal : element.vt == VT_UNKNOWN ? element.punkVal : nullptr;
+      CVTXObject* shape = ResolveProxy<CVTXObject, IShape>(object);
+      if (!shape) return illegalArgument();
+      shapes.push_back(shape);
+    }
+    if (!patterns().SetMasterList(shapes)) return illegalArgument();
+    return S_OK;
+  }
+
+ private:
+  CVTXPatternType& patterns() const { return static_cast<CVTXPatternType&>(*object_); }
 };
 
 class CFolderClassProxy : public CClassProxy<IFolderClass, LineforgeFoundation::kFolderClass> {};

@@ -8,6 +8,8 @@
 #include "engine/document/application.h"
 #include "engine/document/strings.h"
 #include "engine/shapes/arc.h"
+#include "engine/shapes/composition.h"
+#include "engine/shapes/group.h"
 #include "engine/shapes/line.h"
 #include "engine/shapes/polygon.h"
 #include "engine/shapes/selection.h"
@@ -618,6 +620,86 @@ class CTextProxy : public CShapeProxy<IText, LineforgeFoundation::kText, CVTXTex
   }
 };
 
+class CGroupProxy : public CShapeProxy<IGroup, LineforgeFoundation::kGroup, CVTXGroup> {
+ public:
+  HRESULT get_Members(IShapes** pVal) override {
+    if (detached()) return destroyed();
+    if (pVal) *pVal = nullptr;
+    return E_NOTIMPL;  // shape collections are not made yet
+  }
+  HRESULT AddMember(IShape* Member) override {
+    if (detached()) return destroyed();
+    CVTXObject* member = ResolveProxy<CVTXObject, IShape>(Member);
+    if (!member) return E_POINTER;
+    const CVTXType* ours = object_->GetType();
+    const CVTXType* theirs = member->GetType();
+    const bool sameLayer = ours && theirs && ours->GetLayer() == theirs->GetLayer();
+    // The group engine also refuses the group itself and any group containing it: drawing and
+    // area calculation would never end.
+    if (!sameLayer || member->GetGroupPtr() || !shape().AttachObject(member))
+      return ProxyReportError(IDS_ERR_GROUP_MEMBERSHIP);
+    return S_OK;
+  }
+  HRESULT RemoveMember(IShape* Member) override {
+    if (detached()) return destroyed();
+    CVTXObject* member = ResolveProxy<CVTXObject, IShape>(Member);
+    if (!member) return E_POINTER;
+    if (member->GetGroupPtr() != object_) return ProxyReportError(IDS_ERR_NOT_A_MEMBER);
+    shape().DetachObject(member);
+    return S_OK;
+  }
+  HRESULT RemoveAllMembers() override {
+    if (detached()) return destroyed();
+    shape().DetachAll();
+    return S_OK;
+  }
+};
+
+// A composition stands at its class's origin plus its own offset.
+class CCompositionProxy : public CShapeProxy<IComposition, LineforgeFoundation::kComposition, CVTXPattern> {
+ public:
+  HRESULT get_X(double* pVal) override { return read(pVal, [](const CVTXPattern& s) { return origin(s).x + s.GetTransInfo().dx; }); }
+  HRESULT put_X(double value) override {
+    return write([&](CVTXPattern& s) { s.SetX(value - origin(s).x); });
+  }
+  HRESULT get_Y(double* pVal) override { return read(pVal, [](const CVTXPattern& s) { return origin(s).y + s.GetTransInfo().dy; }); }
+  HRESULT put_Y(double value) override {
+    return write([&](CVTXPattern& s) { s.SetY(value - origin(s).y); });
+  }
+  HRESULT get_Scale(double* pVal) override {
+    return read(pVal, [](const CVTXPattern& s) { return s.GetTransInfo().scale; });
+  }
+  HRESULT put_Scale(double value) override {
+    return write([&](CVTXPattern& s) { s.SetScale(value); });
+  }
+  HRESULT RestoreShapes(IShapes** pVal) override {
+    if (detached()) return destroyed();
+    if (pVal) *pVal = nullptr;
+    return E_NOTIMPL;  // shape collections are not made yet
+  }
+
+ private:
+  static CDPoint origin(const CVTXPattern& s) {
+    const CVTXPatternType* type = s.GetPatternType();
+    return type ? type->GetOrigin() : CDPoint{};
+  }
+  template <class T, class Get>
+  HRESULT read(T* pVal, Get get) {
+    if (detached()) return destroyed();
+    if (!pVal) return E_POINTER;
+    *pVal = get(shape());
+    return S_OK;
+  }
+  template <class Set>
+  HRESULT write(Set set) {
+    if (detached()) return destroyed();
+    Repaints repaints(*object_);
+    set(shape());
+    object_->RecalcArea();
+    return S_OK;
+  }
+};
+
 template <class Impl>
 ComPtr<IShape> bindShape(CVTXObject& shape) {
   auto* made = new (std::nothrow) ComObject<Impl>();
@@ -640,7 +722,9 @@ ComPtr<IShape> MakeShapeObject(CVTXObject& shape) {
     case ciRectangle: object = bindShape<CRectangleProxy>(shape); break;
     case ciArc: object = bindShape<CArcProxy>(shape); break;
     case ciText: object = bindShape<CTextProxy>(shape); break;
-    default: return nullptr;  // groups and compositions get theirs with their engine classes
+    case ciGroup: object = bindShape<CGroupProxy>(shape); break;
+    case ciComposition: object = bindShape<CCompositionProxy>(shape); break;
+    default: return nullptr;
   }
   *cache = object.get();
   return object;
