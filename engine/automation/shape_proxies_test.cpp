@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/automation/automation_testing.h"
+#include "engine/shapes/composition.h"
 #include "engine/shapes/line.h"
 #include "engine/shapes/text.h"
 
@@ -163,14 +164,8 @@ TEST_F(ShapeTest, StylesPutNeedsOwnParametersAndTakesItsOwnBack) {
 
 TEST_F(ShapeTest, SelectChangeClassAndVisibility) {
   ComPtr<IPolygon> polygon = square();
-  ComPtr<IPolygon> host = square(20);
+  ComPtr<IPolygon> newer = square(20);
   CVTXObject* shape = polygons->GetShapes().FindIndex(1);
-  CVTXObject* other = polygons->GetShapes().FindIndex(0);
-
-  // A group member cannot be selected on its own.
-  shape->SetGroupPtr(other);
-  EXPECT_EQ(polygon->Select(static_cast<KvtSelectionEnum>(0)), static_cast<HRESULT>(0x800A6003));
-  shape->SetGroupPtr(nullptr);
   ASSERT_EQ(polygon->Select(static_cast<KvtSelectionEnum>(0)), S_OK);
   VARIANT_BOOL selected = 0;
   polygon->get_Selected(&selected);
@@ -341,6 +336,126 @@ TEST(ShapeKinds, TextMovesWholeAndArcEndsStandAlone) {
   rect->get_X(&rx);
   rect->get_Y(&ry);
   EXPECT_EQ(std::pair(rx, ry), std::pair(1.0, 7.0));
+}
+
+}  // namespace
+
+namespace {
+
+struct GroupTest : ::testing::Test {
+  Scene s;
+  ComPtr<IGroupClass> groups = s.classObject<IGroupClass>(s.newClass(ciGroup));
+  ComPtr<IPolygonClass> polygons = s.classObject<IPolygonClass>(s.newClass(ciPolygon));
+
+  ComPtr<IGroup> group() {
+    ComPtr<IGroup> g;
+    EXPECT_EQ(groups->CreateEmpty(g.put()), S_OK);
+    return g;
+  }
+  ComPtr<IShape> polygon() {
+    ComPtr<IPolygon> p;
+    polygons->CreateEmpty(p.put());
+    return p.as<IShape>();
+  }
+};
+
+TEST_F(GroupTest, MembersJoinOnceAndNeverInALoop) {
+  ComPtr<IGroup> outer = group(), inner = group();
+  ComPtr<IShape> member = polygon();
+  ASSERT_EQ(outer->AddMember(inner.get()), S_OK);
+  ASSERT_EQ(inner->AddMember(member.get()), S_OK);
+
+  const HRESULT refused = static_cast<HRESULT>(0x800A600A);
+  EXPECT_EQ(inner->AddMember(member.get()), refused);  // already in a group
+  EXPECT_EQ(inner->AddMember(inner.get()), refused);   // itself
+  outer->RemoveMember(inner.get());
+  ASSERT_EQ(inner->AddMember(outer.get()), S_OK);
+  EXPECT_EQ(outer->AddMember(inner.get()), refused);  // the group that contains it
+  EXPECT_EQ(takeError().description, "Shape is already included in the group or belongs to the other layer.");
+
+  CVTXLayer* otherLayer = s.f.doc->CreateLayer(-1);
+  auto foreignClass = otherLayer->CreateType(ciPolygon, -1, nullptr, -1)->GetInterface().as<IPolygonClass>();
+  ComPtr<IPolygon> foreign;
+  foreignClass->CreateEmpty(foreign.put());
+  EXPECT_EQ(outer->AddMember(foreign.get()), refused);
+  EXPECT_EQ(outer->AddMember(nullptr), E_POINTER);
+
+  // Group and RootGroup follow the nesting; a member cannot be selected on its own.
+  ComPtr<IGroup> direct, root;
+  member->get_Group(direct.put());
+  member->get_RootGroup(root.put());
+  EXPECT_EQ(direct.get(), inner.get());
+  EXPECT_EQ(root.get(), inner.get());
+  EXPECT_EQ(member->Select(static_cast<KvtSelectionEnum>(0)), static_cast<HRESULT>(0x800A6003));
+}
+
+TEST_F(GroupTest, RemovingMembers) {
+  ComPtr<IGroup> g = group();
+  ComPtr<IShape> a = polygon(), b = polygon();
+  g->AddMember(a.get());
+  g->AddMember(b.get());
+  EXPECT_EQ(g->RemoveMember(a.get()), S_OK);
+  EXPECT_EQ(g->RemoveMember(a.get()), static_cast<HRESULT>(0x800A600B));
+  ASSERT_EQ(g->RemoveAllMembers(), S_OK);
+  ComPtr<IGroup> none;
+  b->get_Group(none.put());
+  EXPECT_FALSE(none);
+  ComPtr<IShapes> members;
+  EXPECT_EQ(g->get_Members(members.put()), E_NOTIMPL);
+}
+
+TEST(Compositions, CreatePlacesByOffsetAndMasterListsComeFromShapeArrays) {
+  Scene s;
+  CVTXType* patternClass = s.newClass(ciComposition);
+  auto compositions = s.classObject<ICompositionClass>(patternClass);
+  auto polygons = s.classObject<IPolygonClass>(s.newClass(ciPolygon));
+  Variant triangle = arrayVariant(pointArray({{0, 0}, {4, 0}, {0, 3}}));
+  ComPtr<IPolygon> master;
+  ASSERT_EQ(polygons->Create(&triangle, master.put()), S_OK);
+
+  // Not an array of shapes: refused, the master list stays as it was.
+  Variant empty = arrayVariant(SafeArrayCreateVector(VT_VARIANT, 0, 0));
+  EXPECT_EQ(compositions->ShapesListFromArray(&empty), kIllegalArgument);
+  SAFEARRAY* mixed = SafeArrayCreateVector(VT_VARIANT, 0, 2);
+  LONG at = 0;
+  Variant shapeElement(static_cast<IDispatch*>(master.get()));
+  SafeArrayPutElement(mixed, &at, &shapeElement);
+  at = 1;
+  Variant number(1.0);
+  SafeArrayPutElement(mixed, &at, &number);
+  Variant mixedArray = arrayVariant(mixed);
+  EXPECT_EQ(compositions->ShapesListFromArray(&mixedArray), kIllegalArgument);
+  EXPECT_EQ(compositions->ShapesListFromArray(&triangle), kIllegalArgument);  // 2-D
+  EXPECT_TRUE(dynamic_cast<CVTXPatternType*>(patternClass)->GetMasterList().empty());
+
+  SAFEARRAY* one = SafeArrayCreateVector(VT_VARIANT, 0, 1);
+  at = 0;
+  SafeArrayPutElement(one, &at, &shapeElement);
+  Variant shapes = arrayVariant(one);
+  ASSERT_EQ(compositions->ShapesListFromArray(&shapes), S_OK);
+  EXPECT_EQ(dynamic_cast<CVTXPatternType*>(patternClass)->GetMasterList().size(), 1u);
+
+  dynamic_cast<CVTXPatternType*>(patternClass)->SetOrigin(CDPoint{100, 200});
+  ComPtr<IComposition> composition;
+  ASSERT_EQ(compositions->Create(5, 6, 2, composition.put()), S_OK);
+  double x = 0, scale = 0;
+  composition->get_X(&x);
+  composition->get_Scale(&scale);
+  EXPECT_EQ(x, 105);
+  EXPECT_EQ(scale, 2);
+  composition->put_Y(250);
+  auto* engine = dynamic_cast<CVTXPattern*>(patternClass->GetShapes().GetHead());
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(engine->GetTransInfo().dy, 50);
+
+  ComPtr<IComposition> unusable;
+  EXPECT_EQ(compositions->Create(0, 0, 0, unusable.put()), kIllegalArgument);
+  EXPECT_EQ(patternClass->GetShapes().GetCount(), 1u);
+
+  compositions->put_UseAsContour(VARIANT_TRUE);
+  VARIANT_BOOL contour = 0;
+  compositions->get_UseAsContour(&contour);
+  EXPECT_EQ(contour, VARIANT_TRUE);
 }
 
 }  // namespace
