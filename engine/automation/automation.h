@@ -18,6 +18,10 @@ platform::com::ComPtr<IShape> MakeShapeObject(CVTXObject& shape);
 // Likewise for a class (IClass; the kind's factory interface by query).
 platform::com::ComPtr<IClass> MakeClassObject(CVTXType& type);
 platform::com::ComPtr<IParameters> MakeParametersObject(CVTXParameters& map);
+// The shape's own drawing parameters are about to be replaced or dropped: the styles object the
+// shape's automation object caches (may be null) is detached, so a client still holding it gets
+// errors instead of reaching the freed record.
+void ForgetShapeStyles(IShape* shapeObject);
 
 // Independent value objects: each owns its copy, with no owner and no notify target.
 platform::com::ComPtr<IPoint> NewPointObject(const CDPoint& p);

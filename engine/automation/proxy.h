@@ -63,10 +63,13 @@ HRESULT ProxyReportError(std::uint32_t id);
 
 // Detaches an automation object (may be null): unbound, no owner, no notify target, then released.
 void DropProxy(IUnknown* proxy);
+// For a cache field: cleared first, since detaching may release the last reference to the object
+// that holds the field.
 template <class I>
 void DropProxy(I*& cached) {
-  DropProxy(static_cast<IUnknown*>(cached));
+  I* proxy = cached;
   cached = nullptr;
+  DropProxy(static_cast<IUnknown*>(proxy));
 }
 
 // The engine object behind an interface a client passes in: null when it is Nothing or not one of

@@ -52,8 +52,19 @@ HRESULT handOut(const ComPtr<F>& family, I** out) {
   return family->QueryInterface(I::iid, reinterpret_cast<void**>(out));
 }
 
+// What the shape itself may ask of its automation object, whatever its kind.
+class ShapeStylesHolder {
+ public:
+  virtual void forgetStyles() = 0;
+
+ protected:
+  ~ShapeStylesHolder() = default;
+};
+
 template <class Kind, const platform::com::typelib::TypeData& coclass, class Shape>
-class CShapeProxy : public ProxyBase<Kind, IShape, CVTXObject, coclass>, public OwnerNotifyTarget {
+class CShapeProxy : public ProxyBase<Kind, IShape, CVTXObject, coclass>,
+                    public OwnerNotifyTarget,
+                    public ShapeStylesHolder {
  protected:
   using Base = ProxyBase<Kind, IShape, CVTXObject, coclass>;
   using Base::detached;
@@ -113,8 +124,7 @@ class CShapeProxy : public ProxyBase<Kind, IShape, CVTXObject, coclass>, public 
     if (detached()) return destroyed();
     Repaints repaints(*object_);
     if (value == VARIANT_FALSE) {
-      // A styles object a client still holds must not reach the parameters about to go.
-      DropProxy(styles_);
+      // The cached styles object goes with the parameters (SetPrivateVP detaches it).
       object_->SetPrivateVP(nullptr);
     } else if (!object_->GetPrivateVP()) {
       const CVTXDrawParameters classParameters = object_->GetActiveVP();
@@ -141,8 +151,7 @@ class CShapeProxy : public ProxyBase<Kind, IShape, CVTXObject, coclass>, public 
     // Copied before the shape's record is replaced: `given` may be that record.
     const CVTXDrawParameters copy = *given;
     Repaints repaints(*object_);
-    DropProxy(styles_);
-    object_->SetPrivateVP(&copy);
+    object_->SetPrivateVP(&copy);  // detaches the cached styles object first
     object_->RecalcArea();
     return S_OK;
   }
@@ -296,6 +305,8 @@ class CShapeProxy : public ProxyBase<Kind, IShape, CVTXObject, coclass>, public 
     object_->RecalcArea();
     return S_OK;
   }
+
+  void forgetStyles() override { DropProxy(styles_); }
 
   // The shape's own styles changed.
   HRESULT OnOwnedChanged(const double* oldTension) override {
@@ -711,6 +722,10 @@ ComPtr<IShape> bindShape(CVTXObject& shape) {
 }
 
 }  // namespace
+
+void ForgetShapeStyles(IShape* shapeObject) {
+  if (auto* holder = dynamic_cast<ShapeStylesHolder*>(shapeObject)) holder->forgetStyles();
+}
 
 ComPtr<IShape> MakeShapeObject(CVTXObject& shape) {
   IShape** cache = shape.AutomationCache();

@@ -137,6 +137,20 @@ TEST_F(ShapeTest, CustomDrawGivesOwnStylesOnceAndFalseDropsThem) {
   EXPECT_EQ(polygons->GetShapes().GetHead()->GetPrivateVP(), nullptr);
 }
 
+TEST_F(ShapeTest, AHeldStylesObjectIsDetachedWhenTheEngineReplacesTheParameters) {
+  ComPtr<IPolygon> polygon = square();
+  polygon->put_CustomDraw(VARIANT_TRUE);
+  ComPtr<IStyles> styles;
+  polygon->get_Styles(styles.put());
+  polygon = nullptr;  // only the styles object keeps the shape object now
+  CVTXObject* shape = polygons->GetShapes().GetHead();
+  const CVTXDrawParameters other;
+  shape->SetPrivateVP(&other);
+  OLE_COLOR colour = 0;
+  EXPECT_EQ(styles->get_Color(&colour), kDestroyed);
+  EXPECT_EQ(*shape->AutomationCache(), nullptr);
+}
+
 TEST_F(ShapeTest, StylesPutNeedsOwnParametersAndTakesItsOwnBack) {
   ComPtr<IPolygon> polygon = square();
   ComPtr<IStyles> classStyles;

@@ -86,6 +86,7 @@ void CVTXObject::Serialize(Archive& archive) {
   id_ = archive.readInt32();
   archive.readInt32();
   archive.readInt32();
+  ForgetShapeStyles(automation_);
   privateVP_.reset();
   if (readPresentFlag(archive)) {
     privateVP_ = std::make_unique<CVTXDrawParameters>();
@@ -117,6 +118,7 @@ void CVTXObject::SetPrivateVP(const CVTXDrawParameters* vp) {
   // Copy before the old record goes: `vp` may be that very record (a client handing a shape its
   // own styles back).
   std::unique_ptr<CVTXDrawParameters> copy = vp ? std::make_unique<CVTXDrawParameters>(*vp) : nullptr;
+  ForgetShapeStyles(automation_);
   privateVP_ = std::move(copy);
 }
 
