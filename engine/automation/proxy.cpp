@@ -27,8 +27,9 @@ void DropProxy(IUnknown* proxy) {
   ComPtr<IProxy> binding;
   if (proxy->QueryInterface(IProxy::iid, binding.putVoid()) != S_OK) return;
   binding->Attach(nullptr, nullptr, 0);
-  binding->SetOwner(nullptr);
+  // The notify target lives inside the owner: it goes before the owner may.
   binding->SetNotify(nullptr);
+  binding->SetOwner(nullptr);
 }
 
 HRESULT BindProxy(IUnknown* proxy, void* object, void** cacheSlot, LONG flags, IUnknown* owner, IUnknown* notify) {
