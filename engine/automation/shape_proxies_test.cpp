@@ -254,6 +254,14 @@ TEST_F(ShapeTest, LateBoundAddNodeDefaultsLastAndRemoveNodeReportsItsError) {
   EXPECT_EQ(platform::com::bstrToUtf8(exception.bstrDescription), "Invalid index.");
   ClearExcepInfo(&exception);
   EXPECT_EQ(nodes(p.get()).size(), 5u);
+
+  // IShape's members answer through the kind's dispatch too.
+  p->put_Name(Bstr::fromUtf8("gis|12").get());
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  Variant name;
+  ASSERT_EQ(p->Invoke(0, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &name, &exception, &argError), S_OK);
+  ASSERT_EQ(name.vt, VT_BSTR);
+  EXPECT_EQ(platform::com::bstrToUtf8(name.bstrVal), "gis|12");
 }
 
 TEST_F(ShapeTest, NodeArraysAndSingleNodes) {
