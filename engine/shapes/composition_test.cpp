@@ -369,3 +369,16 @@ TEST_F(Compositions, PrimitivesDrawWhatTheCompositionShows) {
     }
   }
 }
+
+TEST_F(Compositions, RevertPlacesCopiesByTheOffsetAlone) {
+  CVTXRectangle* a = addRect(red, {1, 1, 2, 3});
+  CVTXPatternType* type = compositionClass(layer, {a});
+  CVTXPattern* c = addComposition(type, {5, 6}, 3);
+  c->Rotate(1.0, {5, 6});
+  CVTXObjectList copies;
+  c->Revert(&copies);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0]->GetPureRect(), (CDRect{5, 6, 6, 8}));
+  EXPECT_EQ(red->GetShapes().GetTail(), copies[0]);
+  EXPECT_EQ(type->GetMasterList().front()->GetPureRect(), (CDRect{0, 0, 1, 2}));
+}
