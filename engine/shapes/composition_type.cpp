@@ -4,7 +4,6 @@
 #include "engine/document/strings.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 using platform::sys::Archive;
 using platform::sys::ArchiveErrorKind;
