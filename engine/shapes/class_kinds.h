@@ -37,6 +37,8 @@ class CVTXRootType : public CVTXFolderType {
  public:
   std::string_view archiveClassName() const override { return "CVTXRootType"; }
   KvtClassEnum GetClassId() const override { return ciError; }
+  // A layer's root is never shown to clients.
+  platform::com::ComPtr<IClass> GetInterface() override { return nullptr; }
 };
 
 // Contour pen and selection pen; shows by scale and flag alone, even without shapes (a host may
