@@ -24,6 +24,7 @@
 #include "main/shell/torvel_settings.h"
 #include "main/shell/torvel_tabs.h"
 #include "main/shell/window_services.h"
+#include "main/shell/startup.h"
 #include "platform/com/comptr.h"
 #include "platform/sys/exit.h"
 #include "platform/ui/picture_box.h"
@@ -168,6 +169,8 @@ class Form1 : public QWidget, public html::WelcomeHost {
   MapViewServices& MapView() { return *services_.mapView; }
   InformerServices& Informers() { return *services_.informers; }
   platform::ui::Scheduler& Scheduler() { return *services_.scheduler; }
+  // How the program ends: the services' exit, else the one start-up was given.
+  platform::sys::Exit& ProgramEnd() { return services_.exit ? *services_.exit : torvel_main::ProgramExit(); }
 
   // The panes and controls, placed by the layout.
   QWidget* MapWindow = nullptr;

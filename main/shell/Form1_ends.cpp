@@ -76,9 +76,9 @@ int DaysSinceWeeklyUpdate(std::string_view stored, const platform::sys::DateTime
 
 }  // namespace torvel_main
 
-void InformerServices::Form8(Form1&) {
+void InformerServices::Form8(Form1& form) {
   mdlMisc::SaveAppSetting(torvel_main::keys::Running, "False");
-  torvel_main::ProgramExit().quit(0);
+  form.ProgramEnd().quit(0);
 }
 
 void QtWindowServices::HookForm(Form1& form) { mdlHookForm::HookForm(form); }

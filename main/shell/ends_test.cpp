@@ -320,13 +320,13 @@ class Ends : public ::testing::Test {
     fs::remove_all(root);
   }
 
-  Form1& load(bool withEngine = false, bool hooks = false) {
+  Form1& load(bool withEngine = false, bool hooks = false, bool realUpload = false) {
     Form1Services services;
     services.scheduler = &scheduler;
     services.exit = &exit;
     if (withEngine) services.mapSite = std::make_unique<FakeSite>(*engine);
     services.mapView = std::make_unique<RecordingMapView>(seen);
-    services.informers = std::make_unique<RecordingInformers>(seen);
+    if (!realUpload) services.informers = std::make_unique<RecordingInformers>(seen);
     services.cardPane = std::make_unique<RecordingCardPane>(seen);
     services.search = std::make_unique<RecordingSearch>(seen);
     if (hooks) services.windows = std::make_unique<QtWindowServices>();
@@ -597,6 +597,34 @@ TEST_F(Ends, KioskHeartbeatReloadRequestAndAnswer) {
   tick();
   EXPECT_TRUE(unloaded());
   EXPECT_FALSE(form->tmrDaemon.enabled());
+}
+
+// The watchdog is another program: the example script of the settings document, run as a process.
+TEST_F(Ends, KioskHandshakeWithTheWatchdogScript) {
+  const char* source = std::getenv("QELVAR_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  torvel_main::State().KioskModeOn = true;
+  set("Running", "True");
+  set("kioskaskforreload", "ok");  // left from an earlier run: overwritten by the request
+  load(false, false, true);
+  const std::string watch = "python3 '" + std::string(source) + "/docs/kiosk_watchdog_example.py' watch --once > '" +
+                            (root / "watch.txt").string() + "'";
+  const auto watchOnce = [&] {
+    EXPECT_EQ(std::system(watch.c_str()), 0);
+    std::ifstream in(root / "watch.txt");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  tick();
+  const std::string first = watchOnce();
+  tick(1799);
+  EXPECT_EQ(watchOnce(), "heartbeat: 2009.03.07 12:05:09\n");  // no request yet: no answer
+  EXPECT_NE(first, "heartbeat: 2009.03.07 12:05:09\n") << "the heartbeat changes";
+  tick();
+  EXPECT_EQ(watchOnce(), "heartbeat: 2009.03.07 12:05:11\nanswered the reload request\n");
+  EXPECT_FALSE(exit.quitWith);
+  tick();
+  EXPECT_EQ(exit.quitWith, std::optional<int>(0));
+  EXPECT_EQ(setting("Running"), "False");
 }
 
 TEST_F(Ends, DaemonDoesNothingOutsideKioskMode) {
