@@ -246,7 +246,7 @@ class Form1 : public QWidget, public html::WelcomeHost {
   void wireEnds();
   void releaseWindow();
   void releaseDocument();
-  void weeklyCheck();
+  void weeklyCheck(const std::string& lastWeeklyUpdate);
   void idleReset();
 
   Form1Services services_;
