@@ -140,9 +140,14 @@ class Form1 : public QWidget, public html::WelcomeHost {
   std::optional<QSize> ProgramSetSize;  // the client size the program set last
   bool FormHooked = false;
 
-  // Developer tool, unreachable from the window: the map pictures refresher, which the map view
+  // Developer tools, unreachable from the window. The map pictures refresher, which the map view
   // runs after every zoom so the four fixed pictures keep their size in pixels.
   void Command8_Click();
+  // The drawing test: 50 random circles of ArcClass, then the view fitted to them.
+  void Command1_Click();
+  // The address matcher over the new-card file (setting AddressMatcherFile of the development
+  // settings; AppFolder's "newcards.txt" by default): the pairs no map object has, on the clipboard.
+  void Command7_Click();
   void SetSearchModeTag(const std::string& tag) override { SearchModeTag = tag; }
   std::string RubricName(int number) const override;
 
