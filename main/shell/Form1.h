@@ -107,6 +107,8 @@ class Form1 : public QWidget, public html::WelcomeHost {
   std::string GetTabsState() const { return Tabs->GetTabsState(); }
   void TabsShowWelcome();
   void RequestsWindowHide();
+  // The request form's HideMePlease (its Cancel, and right after Send): back as the back tab goes.
+  void RequestsWindow_HideMePlease() { Tabs_ClickOnBack(); }
   // The tab strip's events.
   void Tabs_ClickOnWelcome();
   void Tabs_ClickOnMap();
@@ -148,6 +150,9 @@ class Form1 : public QWidget, public html::WelcomeHost {
   // The address matcher over the new-card file (setting AddressMatcherFile of the development
   // settings; AppFolder's "newcards.txt" by default): the pairs no map object has, on the clipboard.
   void Command7_Click();
+  void Command5_Click();  // "+": four zoom steps of 1.1 through the map view
+  void Command6_Click();  // "-": one step of 1.1 on the document directly
+  void mnDoSome_Click();  // the card page half of the card pane at once, without sliding
   void SetSearchModeTag(const std::string& tag) override { SearchModeTag = tag; }
   std::string RubricName(int number) const override;
 

@@ -16,6 +16,7 @@
 #include "platform/ui/repaint_lock.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -151,3 +152,22 @@ void Form1::Command7_Click() {
   clipboard->clear();
   clipboard->setText(platform::text::toQString(match.report));
 }
+
+void Form1::Command5_Click() {
+  if (!Doc) return;
+  for (int step = 0; step < 4; ++step) {
+    double scale = 0;
+    check(Doc->get_CurrentScale(&scale), "IDocument.CurrentScale");
+    MapView().ZoomMap(*this, scale / 1.1);
+    if (step < 3) QCoreApplication::processEvents();
+  }
+}
+
+void Form1::Command6_Click() {
+  if (!Doc) return;
+  double scale = 0;
+  check(Doc->get_CurrentScale(&scale), "IDocument.CurrentScale");
+  check(Doc->put_CurrentScale(scale * 1.1), "IDocument.CurrentScale");
+}
+
+void Form1::mnDoSome_Click() { OrgFrame->move(-PaneWidth, OrgFrame->y()); }

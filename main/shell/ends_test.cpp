@@ -249,6 +249,7 @@ class RecordingMapView : public MapViewServices {
   void MouseWheel2(Form1&, int keys, int rotation, int, int) override {
     seen_.calls.push_back("MouseWheel2 " + std::to_string(keys) + " " + std::to_string(rotation));
   }
+  void ZoomMap(Form1&, double scale) override { seen_.calls.push_back("ZoomMap " + std::to_string(scale)); }
   void SetAA(Form1&, bool on) override { seen_.calls.push_back(std::string("SetAA ") + (on ? "true" : "false")); }
   void Interface_MapControls(Form1&) override { seen_.calls.push_back("Interface_MapControls"); }
   void ScaleChange(Form1& f) override {
@@ -1061,4 +1062,18 @@ TEST_F(Ends, AddressMatcherReadsTheSettingsFileAndFillsTheClipboard) {
   f.Command7_Click();
   EXPECT_EQ(boxes.size(), 1u);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("ул. Лесная\t3\r\n"));
+}
+
+TEST_F(Ends, ZoomButtonsAndTheCardPageAtOnce) {
+  Form1& f = load(true);
+  engine->calls.clear();
+  f.Command5_Click();  // the fake document stays at scale 20
+  EXPECT_THAT(seen.calls, ElementsAre("ZoomMap 18.181818", "ZoomMap 18.181818", "ZoomMap 18.181818", "ZoomMap 18.181818"));
+  seen.calls.clear();
+  engine->calls.clear();
+  f.Command6_Click();
+  EXPECT_THAT(engine->calls, ElementsAre("CurrentScale", "CurrentScale 22"));
+  EXPECT_THAT(seen.calls, ElementsAre("ScaleChange, locks 0")) << "set on the document, not through the map view's zoom";
+  f.mnDoSome_Click();
+  EXPECT_EQ(f.OrgFrame->x(), -437);
 }
