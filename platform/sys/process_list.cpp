@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -35,9 +34,8 @@ std::string programOf(const std::string& folder) {
 }
 
 bool alive(pid_t id) {
-  // A child of ours that ended stays a zombie until reaped; reap it so it does not count as alive.
-  int status = 0;
-  if (::waitpid(id, &status, WNOHANG) == id) return false;
+  // A process that ended but is not yet reaped by its parent (a zombie) counts as ended; reaping is
+  // its parent's business.
   if (::kill(id, 0) != 0) return errno == EPERM;
   std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
   std::string line;
