@@ -148,8 +148,9 @@ std::string UpdaterRun::InstalledPath(std::string_view listPath) const {
 }
 
 std::string UpdaterRun::StagedPath(std::string_view listPath) const {
-  return platform::sys::resolveNoCase(platform::sys::nativePath(setup_.programFolder) + std::string(kStagingFolder) +
-                                      "/" + platform::sys::nativePath(listPath));
+  // Staged copies are written by the run under the list's own spelling, so no case-blind lookup.
+  return platform::sys::nativePath(setup_.programFolder) + std::string(kStagingFolder) + "/" +
+         platform::sys::nativePath(listPath);
 }
 
 std::string UpdaterRun::FileUrl(std::string_view listPath) const {
@@ -282,11 +283,10 @@ void UpdaterRun::fileArrived(const std::string& key, std::string data) {
   } else if (GetUpdateHashForByteArray(data) != r->Hash) {
     r->State = UpdateFileRecord::Rejected;
   } else {
-    const std::string staged = platform::sys::nativePath(setup_.programFolder) + std::string(kStagingFolder) + "/" +
-                               platform::sys::nativePath(r->Path);
+    const std::string staged = StagedPath(r->Path);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(staged).parent_path(), ec);
-    const std::string error = ec ? ec.message() : writer_(StagedPath(r->Path), data);
+    const std::string error = ec ? ec.message() : writer_(staged, data);
     r->State = error.empty() ? UpdateFileRecord::Ready : UpdateFileRecord::Failed;
   }
   StartNext();

@@ -115,8 +115,8 @@ class UpdaterRun {
   std::int64_t totalBytes() const { return total_; }
   RunFace& face() { return face_; }
 
-  // Where a list path lies on disk: installed, or in the staging folder (found without regard to
-  // case where the file exists).
+  // Where a list path lies on disk: installed (found without regard to case), or in the staging
+  // folder (under the list's spelling, as the run writes it).
   std::string InstalledPath(std::string_view listPath) const;
   std::string StagedPath(std::string_view listPath) const;
   // The URL of a listed file: the base followed by the path, its parts percent-encoded as UTF-8.
