@@ -64,6 +64,22 @@ Response userRequest(const Request& request, ProtocolState& state) {
   return textAnswer(200, "OK", "text/plain");
 }
 
+std::string_view beforeQuery(std::string_view pathAndQuery) {
+  return pathAndQuery.substr(0, pathAndQuery.find('?'));
+}
+
+std::string queryValue(std::string_view query, std::string_view name) {
+  while (!query.empty()) {
+    const auto amp = query.find('&');
+    const std::string_view item = query.substr(0, amp);
+    if (item.size() > name.size() && item.starts_with(name) && item[name.size()] == '=')
+      return std::string(item.substr(name.size() + 1));
+    if (amp == std::string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
+  return {};
+}
+
 }  // namespace
 
 std::optional<Response> protocolAnswer(const Request& request, ProtocolState& state) {
@@ -73,6 +89,16 @@ std::optional<Response> protocolAnswer(const Request& request, ProtocolState& st
   if (path == kSiteNewsPath) return signedFeed(request, "pit", fixtures::siteNewsPayload());
   if (path == kUsageUploadPath) return usageUpload(request, state);
   if (path == kUserRequestPath) return userRequest(request, state);
+  // The outside services, answered by path; the query's values pick what the fixtures hold.
+  if (path == kMetarPath) {
+    return textAnswer(200, fixtures::metarCsv(queryValue(request.query, "stationString")), "text/plain");
+  }
+  if (path == beforeQuery(kRatesPathAndQuery))
+    return textAnswer(200, fixtures::ratesXml(), "text/xml; charset=windows-1251");
+  if (path == beforeQuery(kRegNumPathAndQuery))
+    return textAnswer(200, fixtures::regNumRss(), "application/rss+xml; charset=windows-1251");
+  if (path == beforeQuery(kNewsPromPathAndQuery))
+    return textAnswer(200, fixtures::toKoi8r(fixtures::newsPromRssCp1251()), "application/rss+xml; charset=koi8-r");
   return std::nullopt;
 }
 
