@@ -57,9 +57,7 @@ UpdaterRun::UpdaterRun(RunSetup setup, RunFace& face, UrlSource& listSource, Url
       installer_(installer),
       aru_(listSource, scheduler),
       ar_(fileSource, scheduler),
-      writer_([](const std::string& path, std::string_view bytes) {
-        return platform::sys::replaceFileAtomically(path, bytes);
-      }) {
+      writer_(mdlFileSystem::WriteFileBeside) {
   if (setup_.programFolder.empty() || !platform::sys::isSeparator(setup_.programFolder.back()))
     setup_.programFolder += platform::sys::kSeparator;
   aru_.Complete = [this](const std::string&, std::string data) { listArrived(std::move(data)); };
@@ -332,6 +330,11 @@ void UpdaterRun::StartNext() {
 }
 
 void UpdaterRun::FinalCheck() {
+  // Each staged file was flushed as it was written; the folders' entries are flushed once here,
+  // so that nothing reaches the installation before it is on disk.
+  std::set<std::string> folders;
+  for (const auto& r : files_) folders.insert(std::filesystem::path(StagedPath(r.Path)).parent_path().string());
+  for (const auto& folder : folders) mdlFileSystem::SyncFolder(folder);
   const std::size_t n = files_.size();
   for (std::size_t k = 1; k <= n; ++k) {
     Caption(std::string(captions::Verified) + percent(static_cast<std::int64_t>(k), static_cast<std::int64_t>(n)));

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
+#include "platform/sys/atomic_file.h"
 #include "platform/sys/folder.h"
 #include "platform/sys/path.h"
 #include "platform/sys/process_list.h"
@@ -42,6 +44,31 @@ bool CanOpenForWrite(std::string_view path) {
   if (fd < 0) return false;
   ::close(fd);
   return true;
+}
+
+std::string WriteFileBeside(const std::string& nativePath, std::string_view bytes) {
+  const std::size_t slash = nativePath.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : nativePath.substr(0, slash);
+  const std::string name = slash == std::string::npos ? nativePath : nativePath.substr(slash + 1);
+  std::string temp = folder + "/." + name + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return "cannot create a file in " + folder + ": " + std::strerror(errno);
+  std::string error;
+  if (!platform::sys::writeAllBytes(fd, bytes) || ::fdatasync(fd) != 0)
+    error = "cannot write " + temp + ": " + std::strerror(errno);
+  if (::close(fd) != 0 && error.empty()) error = "cannot write " + temp + ": " + std::strerror(errno);
+  if (error.empty() && ::rename(temp.c_str(), nativePath.c_str()) != 0)
+    error = "cannot replace " + nativePath + ": " + std::strerror(errno);
+  if (!error.empty()) ::unlink(temp.c_str());
+  return error;
+}
+
+bool SyncFolder(const std::string& nativeFolder) {
+  const int fd = ::open(nativeFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
 }
 
 bool Like(std::string_view text, std::string_view pattern) {

@@ -26,6 +26,14 @@ bool CanOpenForWrite(std::string_view path);
 void FindFilesRecursive(std::vector<std::string>& found, std::string_view folder,
                         const std::vector<std::string>& include = {}, const std::vector<std::string>& exclude = {});
 
+// Writes a file as a whole: the bytes go to a temporary file beside it, are flushed to disk and
+// renamed over it, so the path never names half a file. The folder entry itself is flushed by
+// SyncFolder, once for many files. Empty on success, else why not; no temporary file is left.
+std::string WriteFileBeside(const std::string& nativePath, std::string_view bytes);
+
+// Flushes a folder's entries (renames into it) to disk; false when that failed.
+bool SyncFolder(const std::string& nativeFolder);
+
 // The pattern comparison FindFilesRecursive uses, exact in case.
 bool Like(std::string_view text, std::string_view pattern);
 

@@ -2,7 +2,10 @@
 // in the same run:
 //   gen     `gen` over the folder                 vs "anchor": read each file whole, one plain MD5
 //   decide  the decision pass, folder up to date  vs the same anchor
-// Targets: gen ≤ 1.15×, decide ≤ 1.25×. Under ctest (QELVAR_BENCH_TINY) only the card archives.
+//   fetch   200 of its files through a run (three at a time, verified, staged) from the test site
+//           vs "anchor": the same files read by UrlReader alone, three at a time
+// Targets: gen ≤ 1.15×, decide ≤ 1.25×, fetch ≤ 1.3×. Under ctest (QELVAR_BENCH_TINY) only the card
+// archives, and 20 files fetched.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -14,12 +17,21 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <memory>
+
 #include "bench/bench_ratios.h"
+#include "platform/net/url_reader.h"
+#include "tools/testsite/testsite.h"
 #include "main/codecs/md5.h"
 #include "platform/sys/clock.h"
+#include "platform/text/cp1251.h"
 #include "platform/ui/scheduler.h"
 #include "updater/UpdateRun.h"
 #include "updater/update_list.h"
+#include "updater/url_source.h"
 
 namespace {
 
@@ -91,10 +103,12 @@ class ListOnly final : public updater::UrlSource {
 };
 
 struct Quiet final : updater::RunFace {
-  void SetCaption(const std::string&) override {}
+  void SetCaption(const std::string& caption) override { listIn |= caption != searching; }
   void EnableStart(bool) override {}
   void OpenStatusWindow() override {}
-  void End(int) override {}
+  void End(int) override { ended = true; }
+  const std::string searching = platform::text::fromUtf8(updater::captions::Searching);
+  bool listIn = false, ended = false;
 };
 
 void ours_decide(benchmark::State& state) {
@@ -119,6 +133,122 @@ BENCHMARK(anchor_gen)->Name("anchor/gen")->Unit(benchmark::kMillisecond);
 BENCHMARK(ours_gen)->Name("ours/gen")->Unit(benchmark::kMillisecond);
 BENCHMARK(anchor_decide)->Name("anchor/decide")->Unit(benchmark::kMillisecond);
 BENCHMARK(ours_decide)->Name("ours/decide")->Unit(benchmark::kMillisecond);
+
+
+// ---- fetch: 200 files of the folder from the test site, three at a time ----
+
+struct SiteFixture {
+  fs::path root;  // site/update1/<files>, and an empty program folder per run
+  std::vector<std::string> paths;  // relative, "/" separators
+  std::unique_ptr<testsite::Site> site;
+  std::string list;
+
+  SiteFixture() {
+    char name[] = "/tmp/updater_bench_site_XXXXXX";
+    root = ::mkdtemp(name);
+    const bool tiny = std::getenv("QELVAR_BENCH_TINY") != nullptr;
+    const std::size_t count = tiny ? 20 : 200;
+    std::vector<fs::path> all;
+    for (const auto& e : fs::recursive_directory_iterator(fixture().root))
+      if (e.is_regular_file()) all.push_back(fs::relative(e.path(), fixture().root));
+    std::sort(all.begin(), all.end());
+    for (std::size_t i = 0; i < all.size() && paths.size() < count; ++i) {
+      const fs::path target = root / "site" / "update1" / all[i];
+      fs::create_directories(target.parent_path());
+      fs::copy_file(fixture().root / all[i], target);
+      paths.push_back(all[i].string());
+    }
+    list = updater::GenUpdateTxt((root / "site" / "update1").string(), platform::sys::systemClock()).text;
+    site = std::make_unique<testsite::Site>();
+    site->setFiles(root / "site");
+  }
+  ~SiteFixture() {
+    site.reset();
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+};
+
+SiteFixture& siteFixture() {
+  static SiteFixture f;
+  return f;
+}
+
+QCoreApplication& app() {
+  static int argc = 1;
+  static char arg0[] = "updater_bench";
+  static char* argv[] = {arg0, nullptr};
+  static QCoreApplication a(argc, argv);
+  return a;
+}
+
+struct Counting final : updater::UpdateInstaller {
+  void CopyUpdates(updater::UpdaterRun&) override { done = true; }
+  bool done = false;
+};
+
+void ours_fetch(benchmark::State& state) {
+  app();
+  SiteFixture& f = siteFixture();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const fs::path prog = f.root / "prog";
+    std::error_code ec;
+    fs::remove_all(prog, ec);
+    fs::create_directories(prog);
+    state.ResumeTiming();
+    platform::ui::FakeScheduler scheduler;  // the list's pauses cost no time here
+    const auto listSource = updater::makeUrlSource();
+    const auto fileSource = updater::makeUrlSource();
+    Quiet face;
+    Counting installer;
+    updater::RunSetup setup;
+    setup.programFolder = prog.string() + "/";
+    setup.unattended = true;
+    setup.base = f.site->url("/downloads/update1/");
+    updater::UpdaterRun run(setup, face, *listSource, *fileSource, scheduler, platform::sys::systemClock(), installer);
+    run.Start();
+    while (!installer.done && !face.ended) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      if (face.listIn) scheduler.advance(500);  // before, it would run out the list's time-out
+    }
+    if (!installer.done) state.SkipWithError("the run did not stage every file");
+  }
+}
+
+void anchor_fetch(benchmark::State& state) {
+  app();
+  SiteFixture& f = siteFixture();
+  for (auto _ : state) {
+    platform::net::UrlReader reader;
+    std::size_t next = 0, done = 0;
+    bool failed = false;
+    const std::string base = f.site->url("/downloads/update1/");
+    auto startNext = [&] {
+      if (next < f.paths.size()) {
+        const std::string name = std::to_string(next);
+        reader.start(name, base + f.paths[next]);
+        ++next;
+      }
+    };
+    reader.onComplete = [&](const std::string&, std::string bytes) {
+      benchmark::DoNotOptimize(bytes.data());
+      ++done;
+      startNext();
+    };
+    reader.onFailure = [&](const std::string&, const std::string&) {
+      failed = true;
+      ++done;
+      startNext();
+    };
+    for (int i = 0; i < 3; ++i) startNext();
+    while (done < f.paths.size()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (failed) state.SkipWithError("a transfer failed");
+  }
+}
+
+BENCHMARK(anchor_fetch)->Name("anchor/fetch")->Unit(benchmark::kMillisecond);
+BENCHMARK(ours_fetch)->Name("ours/fetch")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
