@@ -123,6 +123,25 @@ TEST(UpdaterOverHttp, AWrongListLeavesTheFolderByteForByte) {
   EXPECT_EQ(snapshot(i.prog), before);
 }
 
+TEST(UpdaterOverHttp, BrokenTransfersStageNothingOfTheirs) {
+  Installation i;
+  const char* faults[] = {"status:404", "truncated", "reset"};
+  for (int n = 1; n <= 4; ++n) put(i.release / "carts" / ("CA000" + std::to_string(n) + ".z"), std::string(3000, 'a' + n));
+  put(i.release / "rub" / "rub1.z", "good rubricator");
+  i.gen();
+  for (int n = 1; n <= 3; ++n)
+    i.site.setFault("/downloads/update1/carts/CA000" + std::to_string(n) + ".z", *testsite::parseFault(faults[n - 1]));
+  put(i.release / "carts" / "CA0004.z", std::string(3001, 'e'));  // more bytes than listed
+  i.cardsOnlyNext();
+  const Outcome o = runUpdater(i.t, i.prog / "updater", {"server", i.base()});
+  EXPECT_EQ(o.code, 1);
+  EXPECT_NE(o.out.find("Ошибка связи с сервером обновлений"), std::string::npos) << o.out;
+  std::set<std::string> staged;
+  for (const auto& [path, bytes] : snapshot(i.prog / "update"))
+    if (path.back() != '/' && path.find(".updater.lock") == std::string::npos) staged.insert(path);
+  EXPECT_EQ(staged, std::set<std::string>{"rub/rub1.z"}) << "a good file started among the failures still arrives";
+}
+
 TEST(UpdaterOverHttp, NothingListening) {
   Installation i;
   const Outcome o = runUpdater(
