@@ -210,6 +210,18 @@ TEST_F(Run, DecisionTable) {
   EXPECT_EQ(run->totalBytes(), 4 * 3) << "only records to fetch count";
 }
 
+TEST_F(Run, EmptyFilesMakeAWholePercentage) {
+  publish({{"a", ""}, {"b", ""}});
+  start();
+  EXPECT_TRUE(face.saw("Проверка текущей версии 100%"));
+  EXPECT_EQ(face.captions.back(), "Доступно обновление от 05 марта 2024, размер 0.00 МБайт");
+  run->cmdStart_Click();
+  scheduler.advance(10);
+  EXPECT_EQ(states(), (std::vector<std::int32_t>{2, 2}));
+  EXPECT_TRUE(fs::exists(prog() / "update" / "a"));
+  EXPECT_EQ(installer.calls, 1);
+}
+
 TEST_F(Run, UnreadableFilesCountAsDiffering) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   install("a", "new");
