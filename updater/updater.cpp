@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
   setup.developerMachine = std::filesystem::is_directory(folder.parent_path() / "data", ec);
   setup.cartsOnly = startup.cartsOnly;
   setup.unattended = quiet;
-  setup.base = web_services::readWebServices(settings).updateBase();
+  const std::string defaultBase = web_services::readWebServices(settings).updateBase();
+  setup.base = defaultBase;
   setup.baseNumber = 2;
   if (command.word == updater::CommandLine::Server) {
     setup.base = command.rest;
@@ -151,7 +152,7 @@ int main(int argc, char** argv) {
   updater::NoInstaller installer;
   updater::UpdaterRun run(setup, window, *listSource, *fileSource, scheduler, platform::sys::systemClock(), installer);
   window.attach(run);
-  window.FillRow(setup.base);
+  window.FillRow(defaultBase);  // the row names the web site, whatever base this run uses
 
   if (command.word == updater::CommandLine::Copy || command.word == updater::CommandLine::Remove) {
     // The self-replacement steps belong to the installation, which this build does not have.
