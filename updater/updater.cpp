@@ -85,15 +85,19 @@ int gen(int argc, char** argv, const std::string& folderUtf8) {
   updater::GenResult result;
   if (lossless) result = updater::GenUpdateTxt(folder, platform::sys::systemClock());
   else result.error = "a name Windows-1251 cannot hold: " + folderUtf8;
+  if (unattended()) {
+    tell(argc, argv, result.error.empty() ? updater::GenMessage(result.seconds) : "updater gen: " + result.error,
+         !result.error.empty());
+    return result.error.empty() ? 0 : kFailed;
+  }
+  QApplication app(argc, argv);
   if (!result.error.empty()) {
     tell(argc, argv, "updater gen: " + result.error, true);
     return kFailed;
   }
   tell(argc, argv, updater::GenMessage(result.seconds), false);
-  if (unattended()) return 0;
   // The window opens with its row unset; nothing else runs.
-  platform::ui::Scheduler& scheduler = platform::ui::eventLoopScheduler();
-  UpdaterWindow window(scheduler, false);
+  UpdaterWindow window(platform::ui::eventLoopScheduler(), false);
   window.onEnd = [](int code) { QCoreApplication::exit(code); };
   window.show();
   return QApplication::exec();
