@@ -10,6 +10,7 @@ const std::map<std::uint32_t, const char*>& table() {
       {IDS_VTX, "VTX"},
       {IDS_DEFAULT_FACE, "Arial"},
       {IDS_MAKER, "Mervale Team"},
+      {IDS_VIEW_CLASS, "Sketchwell_View"},
       {IDS_FOLDER, "Folder"},
       {IDS_GROUP, "Group"},
       {IDS_COMPOSITION, "Composition"},
