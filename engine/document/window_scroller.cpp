@@ -147,7 +147,8 @@ QEvent::Type WindowScroller::EndedEventType() {
 
 WindowScroller::WindowScroller(CScrollWndWidget* owner, QPoint origin, unsigned directions, int divisor,
                                int intervalMs, platform::ui::Scheduler& scheduler)
-    : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    // Not the owner's child: the scroller must outlive the owner's destruction long enough to end.
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       owner_(owner),
       origin_(origin),
       directions_(directions),
@@ -156,8 +157,9 @@ WindowScroller::WindowScroller(CScrollWndWidget* owner, QPoint origin, unsigned 
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_DeleteOnClose, false);
   setGeometry(origin.x() - kMarkOffset, origin.y() - kMarkOffset, kMarkWindow, kMarkWindow);
+  // The window is seen only where its mark is not pure red.
   const QImage mark = MarkBitmap(directions);
-  setMask(QBitmap::fromImage(mark.createMaskFromColor(kMarkBackground, Qt::MaskOutColor)));
+  setMask(QBitmap::fromImage(mark.createMaskFromColor(kMarkBackground, Qt::MaskInColor)));
   show();
 
   owner->setFocus();
@@ -166,7 +168,10 @@ WindowScroller::WindowScroller(CScrollWndWidget* owner, QPoint origin, unsigned 
   gCurrent = this;
   qApp->installEventFilter(this);
   // The owner going away ends the scroll: its ticks would reach nothing.
-  connect(owner, &QObject::destroyed, this, [this] { End(); });
+  connect(owner, &QObject::destroyed, this, [this] {
+    owner_.clear();
+    End();
+  });
 
   const bool vertical = directions & kVertical, horizontal = directions & kHorizontal;
   for (int k = 0; k < kCursorKinds; ++k) {
@@ -183,6 +188,11 @@ WindowScroller::WindowScroller(CScrollWndWidget* owner, QPoint origin, unsigned 
 }
 
 WindowScroller::~WindowScroller() {
+  if (!ended_) {
+    qApp->removeEventFilter(this);
+    releaseKeyboard();
+    releaseMouse();
+  }
   if (gCurrent == this) gCurrent = nullptr;
 }
 
