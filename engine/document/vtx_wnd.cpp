@@ -238,6 +238,9 @@ void CVTXWnd::Actualize(BOOL redraw) {
   const CSize line{page.cx / 10, page.cy / 10};
   SetScrollSizes({std::max(total.x, 0), std::max(total.y, 0)}, page, line);
   ScrollToPosition(device);
+  // Once the window has a size, the bars may have held the position back further (a bar that went
+  // away gave its room to the client): the document gets where the window really is.
+  if (GetWindowSize().cx > 0 && GetWindowSize().cy > 0) device = GetScrollPosition();
   writeScrollBack(device);
   if (redraw) Invalidate(nullptr, true);
 }

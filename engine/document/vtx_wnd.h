@@ -116,6 +116,8 @@ class CVTXWnd : public CScrollWndWidget, public MapWindowLink {
   platform::com::ComPtr<IWindow> GetInterface();
   // The binding of the automation object tells the window it is gone.
   void ForgetInterface(IWindow* object);
+  // Paints what is invalid now, at once.
+  void UpdateWindow() { UpdateWindowNow(); }
 
   // --- the window's virtual operations, in their order ---
   virtual void Actualize(BOOL redraw);

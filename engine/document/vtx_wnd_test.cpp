@@ -221,6 +221,20 @@ TEST_F(MapWindow, EveryBarMoveWritesThePositionBackEvenOneThatMovesNothing) {
   EXPECT_EQ(wnd->VerticalBar().value(), 24);
   EXPECT_EQ(wnd->HorizontalBar().value(), 320);
   EXPECT_EQ(wnd->HorizontalBar().maximum(), 2000 - 400);
+
+  // The user's actions on the bar widgets go the same way.
+  wnd->VerticalBar().triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(wnd->GetScrollPosition().y, 48);
+  EXPECT_EQ(wnd->VerticalBar().value(), 48);
+  EXPECT_NEAR(doc->GetScrollPos().y, 0.048, 1e-9);
+  wnd->HorizontalBar().triggerAction(QAbstractSlider::SliderToMaximum);
+  EXPECT_EQ(wnd->GetScrollPosition().x, 1600);
+  wnd->VerticalBar().setSliderDown(true);
+  wnd->VerticalBar().setSliderPosition(700);  // dragging the thumb
+  EXPECT_EQ(wnd->GetScrollPosition().y, 700);
+  EXPECT_NEAR(doc->GetScrollPos().y, 0.7, 1e-9);
+  wnd->VerticalBar().setSliderDown(false);
+  EXPECT_EQ(wnd->GetScrollPosition().y, 700);
 }
 
 TEST_F(MapWindow, ThePaintHandsTheDocumentTheInvalidAreaGrownByEightPixels) {
