@@ -44,6 +44,16 @@ const std::map<std::uint32_t, const char*>& table() {
       {IDS_UNLINK_ERROR, "%s::UnLink - Error %s (%s)."},
       {IDS_EARLY_VERSION, "File %s has the early version format. After saving compatibility will be lost."},
       {IDS_IMAGE_TOO_LARGE, "Picture %s is larger than the picture memory limit."},
+      {IDS_MEASUREMENT_UNITS, "Measurement units: %s."},
+      {IDS_LIBRARY_OPEN_ERROR, "Error opening file %s. Check the filename and access rights."},
+      {IDS_LIBRARY_BAD_ALIAS, "Bad alias %s."},
+      {IDS_LIBRARY_FILE_ERROR, "File processing error."},
+      {IDS_LIBRARY_CONFLICT,
+       "Classes identifiers conflict (Graphics Collection and selected layer). Please refer to the list of "
+       "conflicts below."},
+      {IDS_LIBRARY_REFUSED,
+       "Cannot create Graphic Collection from the layer %s: The layer does not comply with specified conditions."},
+      {IDS_COMPOSITION_CYCLE, "Composition class %s refers to itself; masters removed."},
       {IDS_CONNECTION_SKIPPED, "Layer %s: connection %s names a shape the layer does not hold and was skipped."},
   };
   return t;
