@@ -330,10 +330,18 @@ void UpdaterRun::StartNext() {
 }
 
 void UpdaterRun::FinalCheck() {
-  // Each staged file was flushed as it was written; the folders' entries are flushed once here,
-  // so that nothing reaches the installation before it is on disk.
+  // Nothing reaches the installation before it is on disk: the staged files and their folders are
+  // flushed here, all together (a file torn by a crash before this point fails its hash at the
+  // next run's decision pass and is fetched again).
   std::set<std::string> folders;
-  for (const auto& r : files_) folders.insert(std::filesystem::path(StagedPath(r.Path)).parent_path().string());
+  for (const auto& r : files_) {
+    const std::string staged = StagedPath(r.Path);
+    if (!mdlFileSystem::FlushFile(staged)) {
+      Halt(captions::BadFile, 1, true);
+      return;
+    }
+    folders.insert(std::filesystem::path(staged).parent_path().string());
+  }
   for (const auto& folder : folders) mdlFileSystem::SyncFolder(folder);
   const std::size_t n = files_.size();
   for (std::size_t k = 1; k <= n; ++k) {

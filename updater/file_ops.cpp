@@ -54,13 +54,22 @@ std::string WriteFileBeside(const std::string& nativePath, std::string_view byte
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return "cannot create a file in " + folder + ": " + std::strerror(errno);
   std::string error;
-  if (!platform::sys::writeAllBytes(fd, bytes) || ::fdatasync(fd) != 0)
-    error = "cannot write " + temp + ": " + std::strerror(errno);
+  if (!platform::sys::writeAllBytes(fd, bytes)) error = "cannot write " + temp + ": " + std::strerror(errno);
+  // Start writing the bytes out now, without waiting: FlushFile later finds them on their way.
+  if (error.empty()) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   if (::close(fd) != 0 && error.empty()) error = "cannot write " + temp + ": " + std::strerror(errno);
   if (error.empty() && ::rename(temp.c_str(), nativePath.c_str()) != 0)
     error = "cannot replace " + nativePath + ": " + std::strerror(errno);
   if (!error.empty()) ::unlink(temp.c_str());
   return error;
+}
+
+bool FlushFile(const std::string& nativePath) {
+  const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fdatasync(fd) == 0;
+  ::close(fd);
+  return ok;
 }
 
 bool SyncFolder(const std::string& nativeFolder) {

@@ -26,11 +26,14 @@ bool CanOpenForWrite(std::string_view path);
 void FindFilesRecursive(std::vector<std::string>& found, std::string_view folder,
                         const std::vector<std::string>& include = {}, const std::vector<std::string>& exclude = {});
 
-// Writes a file as a whole: the bytes go to a temporary file beside it, are flushed to disk and
-// renamed over it, so the path never names half a file. The folder entry itself is flushed by
-// SyncFolder, once for many files. Empty on success, else why not; no temporary file is left.
+// Writes a file as a whole: the bytes go to a temporary file beside it, which is renamed over it,
+// so the path never names half a file. Writing to disk is started at once but not waited for:
+// FlushFile and SyncFolder make many such files durable together, which costs far less than
+// waiting for each. Empty on success, else why not; no temporary file is left behind.
 std::string WriteFileBeside(const std::string& nativePath, std::string_view bytes);
 
+// Waits until a file's bytes are on disk; false when that failed.
+bool FlushFile(const std::string& nativePath);
 // Flushes a folder's entries (renames into it) to disk; false when that failed.
 bool SyncFolder(const std::string& nativeFolder);
 
