@@ -16,6 +16,7 @@
 #include "main/codecs/md5.h"
 #include "main/informers/modSocketMaster.h"
 #include "main/informers/socket_test_support.h"
+#include "platform/sys/messagebox.h"
 #include "tools/testsite/fixtures.h"
 #include "tools/testsite/testsite.h"
 
@@ -511,6 +512,45 @@ TEST_F(SocketMasterTest, ListeningAcceptingAndHoldingIncomingBytes) {
   f.attach(refused);
   refused.Connect("127.0.0.1", listener.LocalPort());
   ASSERT_TRUE(pumpUntil([&] { return f.has("CloseSck") || !f.errors.empty(); }));
+  EXPECT_TRUE(f.has("CloseSck"));
+  EXPECT_EQ(f.events.front(), "Connect");
+}
+
+// Owners close or release their object inside its own events; an owner that asks for the message
+// box gets the error text with the routine as its caption.
+TEST_F(SocketMasterTest, OwnersMayEndTheObjectInItsHandlers) {
+  auto s = std::make_unique<CSocketMaster>();
+  s->onConnect = [&] { s.reset(); };
+  s->Connect("127.0.0.1", long(site_.port()));
+  ASSERT_TRUE(pumpUntil([&] { return !s; }));
+
+  site_.putFile("/x", std::string(300000, 'x'));
+  auto t = std::make_unique<CSocketMaster>();
+  int arrivals = 0;
+  t->onConnect = [&] { t->SendData("GET /x HTTP/1.1\r\n\r\n"); };
+  t->onDataArrival = [&](long) {
+    ++arrivals;
+    t->CloseSck();
+    t.reset();
+  };
+  t->Connect("127.0.0.1", long(site_.port()));
+  ASSERT_TRUE(pumpUntil([&] { return !t; }));
+  pumpFor(20);
+  EXPECT_EQ(arrivals, 1);
+
+  std::vector<platform::sys::MessageBoxRequest> boxes;
+  platform::sys::setMessageBoxHook([&](const platform::sys::MessageBoxRequest& r) {
+    boxes.push_back(r);
+    return platform::sys::MsgResult::Ok;
+  });
+  CSocketMaster u;
+  u.onError = [](int, std::string&, long, std::string&, std::string&, long, bool& cancel) { cancel = false; };
+  u.Connect("127.0.0.1", long(testsite::Site::closedPort()));
+  ASSERT_TRUE(pumpUntil([&] { return u.state() == sckError; }));
+  platform::sys::setMessageBoxHook({});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Connection refused.");
+  EXPECT_EQ(boxes[0].title, "CSocketMaster.PostSocket");
 }
 
 TEST_F(SocketMasterTest, UdpSendsOneDatagram) {
