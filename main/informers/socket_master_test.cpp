@@ -401,14 +401,11 @@ TEST_F(SocketMasterTest, AnInjectedCloseReadsWhatTheSocketHolds) {
   ASSERT_TRUE(pumpUntil([&] { return s.state() == sckConnected; }));
   auto ignored = peer.readAll(0);
   ::send(peer.fd(), "last words", 10, 0);
-  ::usleep(0);
-  // The notifications are not dispatched; the close message arrives first.
-  for (int i = 0; i < 1000 && s.BytesReceived() == 0; ++i) {
-    int pending = 0;
-    ::ioctl(s.SocketHandle(), FIONREAD, &pending);
-    if (pending == 10) break;
-    std::this_thread::yield();
-  }
+  // Over loopback the bytes wait in the socket once send returns; no notification is dispatched,
+  // the close message arrives first.
+  int pending = 0;
+  ::ioctl(s.SocketHandle(), FIONREAD, &pending);
+  ASSERT_EQ(pending, 10);
   s.WndProc(modSocketMaster::MessageWindow(), modSocketMaster::kSocketNotification, s.SocketHandle(), 32);
   EXPECT_EQ(r.events, (std::vector<std::string>{"Connect", "DataArrival 10", "CloseSck"}));
   EXPECT_EQ(r.data, "last words");
