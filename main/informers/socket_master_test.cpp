@@ -16,6 +16,7 @@
 #include "main/codecs/md5.h"
 #include "main/informers/modSocketMaster.h"
 #include "main/informers/socket_test_support.h"
+#include "platform/sys/messagebox.h"
 #include "tools/testsite/fixtures.h"
 #include "tools/testsite/testsite.h"
 
@@ -400,14 +401,11 @@ TEST_F(SocketMasterTest, AnInjectedCloseReadsWhatTheSocketHolds) {
   ASSERT_TRUE(pumpUntil([&] { return s.state() == sckConnected; }));
   auto ignored = peer.readAll(0);
   ::send(peer.fd(), "last words", 10, 0);
-  ::usleep(0);
-  // The notifications are not dispatched; the close message arrives first.
-  for (int i = 0; i < 1000 && s.BytesReceived() == 0; ++i) {
-    int pending = 0;
-    ::ioctl(s.SocketHandle(), FIONREAD, &pending);
-    if (pending == 10) break;
-    std::this_thread::yield();
-  }
+  // Over loopback the bytes wait in the socket once send returns; no notification is dispatched,
+  // the close message arrives first.
+  int pending = 0;
+  ::ioctl(s.SocketHandle(), FIONREAD, &pending);
+  ASSERT_EQ(pending, 10);
   s.WndProc(modSocketMaster::MessageWindow(), modSocketMaster::kSocketNotification, s.SocketHandle(), 32);
   EXPECT_EQ(r.events, (std::vector<std::string>{"Connect", "DataArrival 10", "CloseSck"}));
   EXPECT_EQ(r.data, "last words");
@@ -511,6 +509,45 @@ TEST_F(SocketMasterTest, ListeningAcceptingAndHoldingIncomingBytes) {
   f.attach(refused);
   refused.Connect("127.0.0.1", listener.LocalPort());
   ASSERT_TRUE(pumpUntil([&] { return f.has("CloseSck") || !f.errors.empty(); }));
+  EXPECT_TRUE(f.has("CloseSck"));
+  EXPECT_EQ(f.events.front(), "Connect");
+}
+
+// Owners close or release their object inside its own events; an owner that asks for the message
+// box gets the error text with the routine as its caption.
+TEST_F(SocketMasterTest, OwnersMayEndTheObjectInItsHandlers) {
+  auto s = std::make_unique<CSocketMaster>();
+  s->onConnect = [&] { s.reset(); };
+  s->Connect("127.0.0.1", long(site_.port()));
+  ASSERT_TRUE(pumpUntil([&] { return !s; }));
+
+  site_.putFile("/x", std::string(300000, 'x'));
+  auto t = std::make_unique<CSocketMaster>();
+  int arrivals = 0;
+  t->onConnect = [&] { t->SendData("GET /x HTTP/1.1\r\n\r\n"); };
+  t->onDataArrival = [&](long) {
+    ++arrivals;
+    t->CloseSck();
+    t.reset();
+  };
+  t->Connect("127.0.0.1", long(site_.port()));
+  ASSERT_TRUE(pumpUntil([&] { return !t; }));
+  pumpFor(20);
+  EXPECT_EQ(arrivals, 1);
+
+  std::vector<platform::sys::MessageBoxRequest> boxes;
+  platform::sys::setMessageBoxHook([&](const platform::sys::MessageBoxRequest& r) {
+    boxes.push_back(r);
+    return platform::sys::MsgResult::Ok;
+  });
+  CSocketMaster u;
+  u.onError = [](int, std::string&, long, std::string&, std::string&, long, bool& cancel) { cancel = false; };
+  u.Connect("127.0.0.1", long(testsite::Site::closedPort()));
+  ASSERT_TRUE(pumpUntil([&] { return u.state() == sckError; }));
+  platform::sys::setMessageBoxHook({});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Connection refused.");
+  EXPECT_EQ(boxes[0].title, "CSocketMaster.PostSocket");
 }
 
 TEST_F(SocketMasterTest, UdpSendsOneDatagram) {

@@ -224,7 +224,8 @@ std::optional<std::size_t> torvel_socketmaster::CompleteLength(const std::string
         if (blank == std::string::npos) return std::nullopt;
         return blank + 4;
       }
-      if (reply.size() < at + size + 2) return std::nullopt;
+      // A size beyond what arrived waits for more (the reply cap ends a size no reply can meet).
+      if (size > reply.size() || reply.size() - at < size + 2) return std::nullopt;
       at += size + 2;
     }
   }

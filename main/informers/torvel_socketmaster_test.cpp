@@ -134,4 +134,31 @@ TEST_F(SocketPostTest, ASilentServerIsLeftAfterThirtySeconds) {
   EXPECT_EQ(post_.socket().state(), sckClosed);
 }
 
+TEST(SocketPostFraming, CompleteLengthOfReplies) {
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n";
+  const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const struct {
+    std::string reply;
+    std::optional<std::size_t> length;
+  } cases[] = {
+      {head + "abc", std::nullopt},
+      {head + "abcde", head.size() + 5},
+      {head + "abcdeNEXT", head.size() + 5},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", std::nullopt},
+      {"HTTP/1.1 200 OK\r\n\r\nuntil the close", std::nullopt},
+      {chunked + "3\r\nabc\r\n", std::nullopt},
+      {chunked + "3\r\nabc\r\n0\r\n\r\n", chunked.size() + 13},
+      {chunked + "3\r\nabc\r\n0\r\nX-Trailer: 1\r\n\r\n", chunked.size() + 27},
+      {chunked + "fffffffffffffffe\r\nabc\r\n0\r\n\r\n", std::nullopt},
+      {chunked + "ffffffffffffffffff\r\nabc", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(torvel_socketmaster::CompleteLength(c.reply), c.length) << c.reply;
+  }
+  const auto parsed = torvel_socketmaster::ParseReplyHead(chunked + "8b\r\n");
+  EXPECT_EQ(parsed.statusLine, "HTTP/1.1 200 OK");
+  EXPECT_TRUE(parsed.chunked);
+  EXPECT_EQ(parsed.length, 0x8b);
+}
+
 }  // namespace

@@ -49,11 +49,11 @@ int main(int argc, char** argv) {
     } else if (arg == "--files" && hasValue) {
       options.files = argv[++i];
     } else if (arg == "--hostile" && hasValue) {
-      const std::string spec = argv[++i];
-      const auto eq = spec.find('=');
-      const auto fault = eq == std::string::npos ? std::nullopt : testsite::parseFault(spec.substr(eq + 1));
-      if (!fault || spec[0] != '/') return usage();
-      faults.emplace_back(spec.substr(0, eq), *fault);
+      const std::string hostile = argv[++i];
+      const auto eq = hostile.find('=');
+      const auto fault = eq == std::string::npos ? std::nullopt : testsite::parseFault(hostile.substr(eq + 1));
+      if (!fault || hostile[0] != '/') return usage();
+      faults.emplace_back(hostile.substr(0, eq), *fault);
     } else if (arg == "--configure") {
       configure = true;
     } else {
