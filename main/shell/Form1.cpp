@@ -16,6 +16,7 @@
 #include "main/shell/torvel_main.h"
 #include "platform/com/dispeventsink.h"
 #include "platform/sys/messagebox.h"
+#include "platform/text/cp1251.h"
 #include "platform/ui/repaint_lock.h"
 #include "platform/ui/resources.h"
 
@@ -288,7 +289,7 @@ bool Form1::LoadMainWindow() {
     log("FormLoad    Failed    " + std::to_string(step) + "    " + e.what());
     if (!torvel_main::State().KioskModeOn) {
       platform::sys::MessageBoxRequest request;
-      request.text = "The main window could not be loaded (step " + std::to_string(step) + "): " + e.what();
+      request.text = platform::text::fromUtf8("Главное окно не загрузилось (шаг ") + std::to_string(step) + "): " + e.what();
       request.icon = platform::sys::MsgIcon::Critical;
       platform::sys::messageBox(request);
     }
