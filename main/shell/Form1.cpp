@@ -165,6 +165,9 @@ void Form1::build() {
 
   Logo = box("Logo", 128, 58);
   Logo->move(26, 14);
+  // Until the news strip draws its logos, the box shows the window's own colour.
+  Logo->setBackColor(0x00E8EADA);  // RGB(218, 234, 232), red in the low byte
+  Logo->clear();
   ScrollArea = standIn(this, "ScrollArea", 1096, 77);
   ScrollArea->move(168, 0);
   Tabs = standIn(this, "Tabs", 381, 59);
