@@ -334,9 +334,11 @@ void Form1::runLoad(int& step) {
   log("FormLoad    30");
   services_.mapView->Interface_MapControls(*this);
   step = 10;
+  // Shown first, laid out once at the size it ends up with: the start switches give the outer
+  // size, known only once the window is shown. Nothing is painted before the load returns.
+  showFrame();
   LoadInProgress = true;
   Form_Resize();
-  showFrame();
   step = 11;
   drawStatePicture(OrgKBPNG, "");
   mdlSet32bitIcon::SetWindowIcons(this, "_qelvar", true);
