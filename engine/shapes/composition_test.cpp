@@ -369,3 +369,56 @@ TEST_F(Compositions, PrimitivesDrawWhatTheCompositionShows) {
     }
   }
 }
+
+TEST_F(Compositions, RevertPlacesCopiesByTheOffsetAlone) {
+  CVTXRectangle* a = addRect(red, {1, 1, 2, 3});
+  CVTXPatternType* type = compositionClass(layer, {a});
+  CVTXPattern* c = addComposition(type, {5, 6}, 3);
+  c->Rotate(1.0, {5, 6});
+  CVTXObjectList copies;
+  c->Revert(&copies);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0]->GetPureRect(), (CDRect{5, 6, 6, 8}));
+  EXPECT_EQ(red->GetShapes().GetTail(), copies[0]);
+  EXPECT_EQ(type->GetMasterList().front()->GetPureRect(), (CDRect{0, 0, 1, 2}));
+}
+
+TEST_F(Compositions, ForeignEntriesInAMasterListFailTheRead) {
+  // A master list naming a layer, or a shape that the red class's list already wrote (the red class
+  // comes first, so the master is a back-reference).
+  CVTXRectangle* r = addRect(red);
+  CVTXLayer* other = f.doc->CreateLayer(-1);
+  for (const platform::sys::ArchiveObject* entry : {static_cast<const platform::sys::ArchiveObject*>(other),
+                                                     static_cast<const platform::sys::ArchiveObject*>(r)}) {
+    auto* forged = new ForgedPatternType;
+    forged->SetGuid(platform::com::newGuid());
+    forged->entries = {{static_cast<const CVTXObject*>(nullptr), red->GetGuid()}};
+    layer->AttachType(forged, -1, nullptr, -1);
+    std::vector<std::uint8_t> bytes = body(layer);
+    // The forged record's one master is a null reference (two zero bytes) before the GUID; put the
+    // entry's own record there instead.
+    Archive entryBytes;
+    entryBytes.writeObject(entry);
+    const auto guid = platform::com::guidToBytes(red->GetGuid());
+    auto at = std::find_end(bytes.begin(), bytes.end(), guid.begin(), guid.end());
+    ASSERT_NE(at, bytes.end());
+    at -= 2;
+    ASSERT_EQ(at[0], 0);
+    ASSERT_EQ(at[1], 0);
+    if (entry == r) {
+      // The red class wrote r as the body's first object after the root: index 2 in the archive.
+      const std::vector<std::uint8_t> backReference = {0x02, 0x00};
+      bytes.erase(at, at + 2);
+      bytes.insert(bytes.begin() + (at - bytes.begin()), backReference.begin(), backReference.end());
+    } else {
+      const auto pos = at - bytes.begin();
+      bytes.erase(bytes.begin() + pos, bytes.begin() + pos + 2);
+      bytes.insert(bytes.begin() + pos, entryBytes.bytes().begin(), entryBytes.bytes().end());
+    }
+    std::string error;
+    CVTXLayer* copy = reload(bytes, &error);
+    EXPECT_NE(error, "");
+    EXPECT_TRUE(copy->GetDrawOrder().empty());
+    forged->Delete();
+  }
+}

@@ -4,7 +4,6 @@
 #include "engine/document/strings.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 using platform::sys::Archive;
 using platform::sys::ArchiveErrorKind;
@@ -165,8 +164,9 @@ bool CVTXPatternType::SetMasterList(const CVTXObjectList& shapes) {
     if (std::find(list.begin(), list.end(), shape) == list.end()) list.push_back(shape);
   }
   if (!CheckList(list, this)) return false;
-  deleteMasters();
+  // The copies are made before the old masters go: the list may hold those very masters.
   const CDRect r = VTXGlobalNS::ComputePureRect(list);
+  CVTXObjectList copies;
   for (const CVTXObject* shape : list) {
     CVTXObject* copy = shape->Clone(nullptr, nullptr);
     if (!copy) continue;
@@ -175,8 +175,10 @@ bool CVTXPatternType::SetMasterList(const CVTXObjectList& shapes) {
       copy->SetPrivateVP(&copy->GetType()->GetViewParams());
     }
     copy->Move({-r.left, -r.top});
-    masters_.push_back(copy);
+    copies.push_back(copy);
   }
+  deleteMasters();
+  masters_ = std::move(copies);
   FlattenMasterList();
   SetModifiedFlag();
   if (LayerLink* layer = GetLayer()) {
