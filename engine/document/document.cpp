@@ -67,6 +67,7 @@ class CVTXPlainPrinterMapping final : public PrinterMapping {
 CVTXDocumentCOM::CVTXDocumentCOM() : point_(this, DIID_IDocumentEvents) {
   VTXGlobalNS::RegisterEngineTypes();
   VTXGlobalNS::RegisterLayerClass();
+  grid_.SetOwner(this);
   resetPrivateData();
   transition_ = true;
   std::uint32_t value = 0;
@@ -129,8 +130,8 @@ void CVTXDocumentCOM::DeleteContents() {
   resetPrivateData();
   name_.clear();
   comment_.clear();
-  grid_ = CVTXGridInfo{};
-  EvGridChanged();
+  grid_.Reset();
+  printRecord_ = {};
   parameters_.RemoveAll();
 }
 

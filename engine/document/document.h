@@ -13,10 +13,11 @@
 // Measurement units are the type library's KvtUnitEnum.
 #include "engine/automation/lineforge_foundation_enums.h"
 #include "engine/document/document_holder.h"
-#include "engine/document/grid_info.h"
+#include "engine/document/grid.h"
 #include "engine/document/layer.h"
 #include "engine/document/map_window_link.h"
 #include "engine/document/parameters.h"
+#include "engine/document/print_record.h"
 #include "engine/document/printer_mapping.h"
 #include "engine/shapes/links.h"
 #include "engine/shapes/object.h"
@@ -128,7 +129,10 @@ class CVTXDocumentCOM : public IConnectionPointContainer, public DocumentLink {
   int GetPrefLayer() const { return prefLayer_; }
   int GetPrefType() const { return prefType_; }
   const std::vector<CVTXLayer*>& GetLayerList() const { return layers_; }
-  CVTXGridInfo& GetGridInfo() { return grid_; }
+  CVTXGrid& GetGrid() { return grid_; }
+  const CVTXGrid& GetGrid() const { return grid_; }
+  // The print settings the document file keeps (margins, orientation).
+  CVTXPrintRecord& GetPrintRecord() { return printRecord_; }
   CVTXParameters& GetParameters() { return parameters_; }
   CDRect GetCalculatedArea() const { return calculatedArea_; }
 
@@ -146,6 +150,24 @@ class CVTXDocumentCOM : public IConnectionPointContainer, public DocumentLink {
   void GetShapes(CVTXObjectList& out) const;
   // Before a file is written: the positions of the current layer and its current class.
   void UpdatePrefs();
+
+  // --- the document file ---
+  // Writes the whole file body, or reads one into the document (layers appended, external layer
+  // bodies read from their own files). Relative paths inside resolve against the archive's base
+  // folder. Reading marks the archive failed on a wrong signature.
+  void Serialize(platform::sys::Archive& archive);
+  // Reads the file aside and replaces the contents only when all of it was read: any failure is
+  // logged and answers false with the document as it was. A zero-length file loads empty.
+  bool LoadFromFile(const std::string& path);
+  // Fires BeforeSave, logs, refuses while an inline layer failed to load; then, unless only
+  // checking, replaces the file as a whole (the old one stays on any failure).
+  bool StoreToFile(const std::string& path, bool checkOnly = false);
+  // Logs a load or save failure with the reason.
+  void ReportSaveLoadException(const std::string& path, const std::string& reason, bool saving);
+  // A layer body kept in a file of its own: written only under the document's folder or an alias
+  // folder, onto a new file or one holding a layer body; read aside, the layer kept on failure.
+  bool SaveLayerFile(CVTXLayer& layer, const std::string& baseFolder);
+  bool LoadLayerFile(CVTXLayer& layer, const std::string& baseFolder);
 
   // --- host pass-throughs ---
   void SetModifiedFlag(bool modified = true) { holder_->SetChangedFlag(modified); }
@@ -305,6 +327,9 @@ class CVTXDocumentCOM : public IConnectionPointContainer, public DocumentLink {
   void InvalidateShapeIndex() { ++structureGeneration_; }
 
  private:
+  struct FileContents;
+  bool readFileContents(platform::sys::Archive& archive, const std::string& path, FileContents& out);
+  void applyFileContents(FileContents& contents);
   void resetPrivateData();
   void acceptResolution();
   void updateView();
@@ -341,7 +366,8 @@ class CVTXDocumentCOM : public IConnectionPointContainer, public DocumentLink {
   CVTXLayer* curLayer_ = nullptr;
   MapWindowLink* window_ = nullptr;
   const PrinterMapping* printer_ = nullptr;
-  CVTXGridInfo grid_;
+  CVTXGrid grid_;
+  CVTXPrintRecord printRecord_;
   CVTXParameters parameters_;
   bool highQualityPictures_ = false;
   bool antiAliasing_ = true;
