@@ -26,4 +26,10 @@ target_sources(${ROOM} PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/document_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grid.cpp
   ${CMAKE_CURRENT_LIST_DIR}/print_record.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/document_automation_hooks.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/document_automation_hooks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/document_com.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/document_export.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/document_export_emf.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/document_print_run.cpp)
+target_link_libraries(${ROOM} PUBLIC PNG::PNG)

@@ -79,6 +79,7 @@ CVTXDocumentCOM::CVTXDocumentCOM() : point_(this, DIID_IDocumentEvents) {
 }
 
 CVTXDocumentCOM::~CVTXDocumentCOM() {
+  dropAutomationObjects();
   // Hosts reset the document before they let it go; whatever is left goes quietly.
   holder_ = &nullHolder_;
   transition_ = true;
