@@ -17,6 +17,7 @@ qelvar_test(NAME engine_document_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/layer_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document_draw_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document_file_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/document_com_test.cpp
   ${PROJECT_SOURCE_DIR}/platform/gfx/lsan_suppressions_for_tests.cpp
   LIBS ${ROOM})
 qelvar_fuzz(NAME layer_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/layer_fuzz.cpp LIBS ${ROOM} SECONDS 10)
