@@ -1,6 +1,7 @@
 // IDocument as the main program calls it (by function-table slot and by name), and the pictures
 // Export writes.
 
+#include "engine/automation/automation.h"
 #include "engine/document/document.h"
 #include "engine/document/document_automation_hooks.h"
 #include "engine/document/document_testing.h"
@@ -452,4 +453,25 @@ TEST(SaveDibAsPng, EveryRowOfTheTableRoundTrips) {
   r.bitsBytes = 3;  // truncated rows
   EXPECT_FALSE(VTXGlobalNS::SaveDibAsPng(r, out));
   EXPECT_TRUE(out.empty());
+}
+
+TEST(CreateInstance, ADocumentThatWorks) {
+  useFixedDisplay();
+  useProcessSettings();
+  ComPtr<IUnknown> made = VTXGlobalNS::CreateInstance(CLSID_Document);
+  ASSERT_TRUE(made);
+  auto doc = made.as<IDocument>();
+  ASSERT_TRUE(doc);
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  EXPECT_EQ(doc->New(&ok), S_OK);
+  EXPECT_EQ(ok, VARIANT_TRUE);
+  EXPECT_EQ(doc->put_CurrentScale(3), S_OK);
+  double scale = 0;
+  doc->get_CurrentScale(&scale);
+  EXPECT_EQ(scale, 3);
+  // Its own host keeps the modified flag until a real one is given.
+  doc->put_Modified(VARIANT_TRUE);
+  VARIANT_BOOL modified = VARIANT_FALSE;
+  doc->get_Modified(&modified);
+  EXPECT_EQ(modified, VARIANT_TRUE);
 }
