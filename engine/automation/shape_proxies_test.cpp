@@ -304,6 +304,38 @@ TEST_F(ShapeTest, NodeArraysAndSingleNodes) {
   EXPECT_EQ(platform::com::safeArrayCount(none.parray, 2), 2);
 }
 
+TEST_F(ShapeTest, ControlPointsOfACurvedPolygon) {
+  ComPtr<IPolygon> p = square();
+  p->put_CustomDraw(VARIANT_TRUE);
+  ComPtr<IStyles> styles;
+  p->get_Styles(styles.put());
+  ASSERT_EQ(styles->put_ContourKind(ckBezierLine), S_OK);
+  LONG points = 0, nodeCount = 0;
+  p->get_ControlPointsCount(&points);
+  p->get_NodesCount(&nodeCount);
+  EXPECT_EQ(nodeCount, 4);
+  EXPECT_GT(points, nodeCount);
+
+  double x = 0, y = 0;
+  ASSERT_EQ(p->get_ControlPointY(1, cpAfter, &y), S_OK);
+  ASSERT_EQ(p->put_ControlPointX(1, cpAfter, 42), S_OK);
+  p->get_ControlPointX(1, cpAfter, &x);
+  double yAfter = 0;
+  p->get_ControlPointY(1, cpAfter, &yAfter);
+  EXPECT_EQ(x, 42);
+  EXPECT_EQ(yAfter, y);
+  EXPECT_EQ(p->get_ControlPointX(9, cpAfter, &x), kIllegalArgument);
+
+  // The whole point list round-trips through ControlPoints.
+  Variant all;
+  ASSERT_EQ(p->get_ControlPoints(&all), S_OK);
+  const auto before = pointsOf(all);
+  ASSERT_EQ(p->put_ControlPoints(all), S_OK);
+  Variant again;
+  p->get_ControlPoints(&again);
+  EXPECT_EQ(pointsOf(again), before);
+}
+
 TEST_F(ShapeTest, LinesTakeTwoPoints) {
   auto lines = s.classObject<ILineClass>(s.newClass(ciLine));
   ComPtr<ILine> line;
@@ -346,6 +378,19 @@ TEST(ShapeKinds, TextMovesWholeAndArcEndsStandAlone) {
   double arcX = 0;
   arc->get_X(&arcX);
   EXPECT_EQ(arcX, 100);
+
+  // Clockwise swaps the ends.
+  ComPtr<IPoint> end;
+  arc->get_End(end.put());
+  arc->put_IsClockWise(1);  // any non-zero value
+  ComPtr<IPoint> swapped;
+  arc->get_Begin(swapped.put());
+  double endX = 0, swappedX = 0, endY = 0, swappedY = 0;
+  end->get_X(&endX);
+  end->get_Y(&endY);
+  swapped->get_X(&swappedX);
+  swapped->get_Y(&swappedY);
+  EXPECT_EQ(std::pair(endX, endY), std::pair(swappedX, swappedY));
 
   auto rectangles = s.classObject<IRectangleClass>(s.newClass(ciRectangle));
   ComPtr<IRectangle> rect;
