@@ -85,7 +85,7 @@ struct Com : ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
   std::string path(const std::string& name) const { return (dir / name).string(); }
   HRESULT exportTo(const std::string& file, KvtExportPictureType type, double l, double t, double r, double b) {
-    platform::com::Bstr name(platform::com::bstrFromCp1251(file));
+    platform::com::Bstr name = platform::com::Bstr::fromCp1251(file);
     return doc->Export(name.get(), type, l, t, r, b);
   }
 };
@@ -252,7 +252,7 @@ TEST_F(Com, IdentityClassInformationAndNames) {
 
   // The document file through the members: SaveAs, then Load of another document.
   VARIANT_BOOL ok = VARIANT_FALSE;
-  platform::com::Bstr file(platform::com::bstrFromCp1251(path("m.gdt")));
+  platform::com::Bstr file = platform::com::Bstr::fromCp1251(path("m.gdt"));
   EXPECT_EQ(doc->SaveAs(file.get(), &ok), S_OK);
   EXPECT_EQ(ok, VARIANT_TRUE);
   Fixture other;
