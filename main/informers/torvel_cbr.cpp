@@ -15,15 +15,24 @@ namespace {
 
 constexpr std::string_view kSeparator = "        ----------------        ";
 
+// Every needle starts with two characters that have no case, so a plain search finds the candidates;
+// the text is copied only when something matches.
 void replaceNoCase(std::string& text, std::string_view what, std::string_view with) {
-  const std::string folded = platform::text::lower(what);
-  std::string lowered = platform::text::lower(text);
+  const auto next = [&](std::size_t from) {
+    for (std::size_t at = text.find(what.substr(0, 2), from); at != std::string::npos;
+         at = text.find(what.substr(0, 2), at + 1))
+      if (platform::text::equalsNoCase(std::string_view(text).substr(at, what.size()), what)) return at;
+    return std::string::npos;
+  };
+  std::size_t at = next(0);
+  if (at == std::string::npos) return;
   std::string out;
   out.reserve(text.size());
   std::size_t from = 0;
-  for (std::size_t at; (at = lowered.find(folded, from)) != std::string::npos; from = at + what.size()) {
+  for (; at != std::string::npos; at = next(from)) {
     out.append(text, from, at - from);
     out += with;
+    from = at + what.size();
   }
   out.append(text, from, std::string::npos);
   text = std::move(out);
@@ -35,6 +44,13 @@ int displayPosition(std::string_view code) {
 }
 
 }  // namespace
+
+std::vector<std::string> DiagnosticList::lines() const {
+  std::vector<std::string> out;
+  for (std::size_t from = 0, end; (end = text_.find('\n', from)) != std::string::npos; from = end + 1)
+    out.emplace_back(text_, from, end - from);
+  return out;
+}
 
 std::string prepareRatesText(std::string_view text) {
   std::string s(text);
@@ -54,7 +70,7 @@ CurrencyTable parseRates(std::string_view prepared) {
   codecs::XMLEngine xml;
   xml.FoundStartTag = [&](const std::string& tag, const codecs::XMLAttributes& attributes) {
     const std::string id = attributes.item("ID");
-    table.l.push_back("Start " + tag + " " + id);
+    table.l.add("Start ", tag, " ", id);
     if (tag != "Valute") {
       element = tag;
       return;
@@ -65,7 +81,7 @@ CurrencyTable parseRates(std::string_view prepared) {
     current = table.records.size() - 1;
   };
   xml.FoundContents = [&](const std::string& text) {
-    table.l.push_back("    = " + text);
+    table.l.add("    = ", text);
     if (current == 0) return;
     CurrencyRecord& r = table.records[current];
     if (element == "CharCode") r.CharCode = text;
@@ -74,7 +90,7 @@ CurrencyTable parseRates(std::string_view prepared) {
     else if (element == "Value") r.Value = text;
   };
   xml.FoundEndTag = [&](const std::string& tag) {
-    table.l.push_back("End " + tag);
+    table.l.add("End ", tag);
     element.clear();
     if (tag == "Valute") current = 0;
   };
@@ -82,11 +98,11 @@ CurrencyTable parseRates(std::string_view prepared) {
   xml.AppendAndParse(prepared);
   xml.CleanupAfterParsing();
 
-  for (int i = 0; i < 3; ++i) table.l.emplace_back(kSeparator);
+  for (int i = 0; i < 3; ++i) table.l.add(kSeparator);
   for (std::size_t i = 1; i < table.records.size(); ++i) {
     const CurrencyRecord& r = table.records[i];
-    table.l.push_back(r.CharCode + " " + r.Nominal + " " + r.Value + " " + r.Name);
-    table.l.emplace_back(kSeparator);
+    table.l.add(r.CharCode, " ", r.Nominal, " ", r.Value, " ", r.Name);
+    table.l.add(kSeparator);
   }
   // A currency listed twice shows its later record; one the bank left out leaves no gap.
   std::array<int, kDisplayOrder.size() + 1> byPosition{};

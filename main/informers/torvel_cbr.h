@@ -29,13 +29,28 @@ struct CurrencyRecord {
   std::string Value;
 };
 
+// A diagnostic list box's lines, kept in one buffer (a rates table adds tens of thousands).
+class DiagnosticList {
+ public:
+  template <typename... Parts>
+  void add(const Parts&... parts) {
+    (text_.append(parts), ...);
+    text_.push_back('\n');
+  }
+  std::vector<std::string> lines() const;
+  bool empty() const { return text_.empty(); }
+
+ private:
+  std::string text_;
+};
+
 struct CurrencyTable {
   // Index 0 is an empty record; 1..N are the tracked currencies in the order the table lists them.
   std::vector<CurrencyRecord> records{1};
   // One record index per row to show, in display order (USD, EUR, GBP, CHF, CNY, JPY). Only the
   // currencies present are listed, so a missing one leaves a shorter list instead of none.
   std::vector<int> cbrOrder;
-  std::vector<std::string> l;  // the diagnostic list: the parse's events and the records
+  DiagnosticList l;  // the parse's events and the records
   std::size_t count() const { return records.size() - 1; }
 };
 
@@ -63,7 +78,7 @@ class torvel_cbr {
   std::function<void(const CurrencyTable& table)> CurrencysIs;
 
   // The diagnostic views.
-  const std::vector<std::string>& l() const { return table_.l; }
+  std::vector<std::string> l() const { return table_.l.lines(); }
   const std::string& t() const { return t_; }
   const CurrencyTable& table() const { return table_; }
   std::size_t readsRunning() const { return reader_.runningCount(); }

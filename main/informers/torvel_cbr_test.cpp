@@ -34,11 +34,14 @@ TEST(RatesParse, TheSitesTableInDisplayOrder) {
   EXPECT_EQ(t.cbrOrder, (std::vector<int>{2, 3, 1, 5, 4, 6}));
   EXPECT_EQ(t.records[2].Value, "36,0643");
   EXPECT_EQ(t.records[6].Nominal, "100");
-  ASSERT_GE(t.l.size(), 3u + 12u);
-  const std::size_t tail = t.l.size() - 15;
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(t.l[tail + i], "        ----------------        ");
-  EXPECT_TRUE(t.l[tail + 3].starts_with("GBP 1 50,8761 \xD4\xF3\xED\xF2")) << t.l[tail + 3];  // "Фунт"
-  EXPECT_EQ(t.l[tail + 4], "        ----------------        ");
+  const std::vector<std::string> l = t.l.lines();
+  ASSERT_GE(l.size(), 3u + 12u);
+  const std::size_t tail = l.size() - 15;
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(l[tail + i], "        ----------------        ");
+  EXPECT_TRUE(l[tail + 3].starts_with("GBP 1 50,8761 \xD4\xF3\xED\xF2")) << l[tail + 3];  // "Фунт"
+  EXPECT_EQ(l[tail + 4], "        ----------------        ");
+  EXPECT_EQ(l[0], "Start XML ");
+  EXPECT_EQ(l[4], "Start Valute R01010");
   EXPECT_EQ(prepareRatesText("<?XML version=\"1.0\"?>\r\n<a>\t<b/>\r\n</a>"), "<XML version=\"1.0\"><a><b/></a>");
 }
 
