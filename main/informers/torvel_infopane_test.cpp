@@ -263,6 +263,33 @@ TEST_F(InfoPane, DesktopLayoutWithoutWeatherReads) {
   }
 }
 
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+ public:
+  int painted = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++painted;
+    return false;
+  }
+};
+
+TEST_F(InfoPane, RefreshWWizRepaintsEveryTile) {
+  for (bool kiosk : {false, true}) {
+    torvel_main::State().KioskModeOn = kiosk;
+    torvel_main::State().InternetOn = kiosk;  // the kiosk grid needs it
+    torvel_infopane pane(context_, "");
+    pane.Start();
+    pane.show();
+    ASSERT_TRUE(pumpUntil([&] { return pane.CBR.readsRunning() == 0; }));
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    for (auto* tile : pane.Weather) tile->installEventFilter(&counter);
+    pane.RefreshWWiz();
+    ASSERT_TRUE(pumpUntil([&] { return counter.painted >= static_cast<int>(pane.Weather.size()); }));
+    EXPECT_EQ(counter.painted, kiosk ? 9 : 1);
+  }
+}
+
 TEST_F(InfoPane, NoRatesLeaveNoRows) {
   site_.setFault("/scripts/XML_daily.asp", *testsite::parseFault("status:503"));
   torvel_infopane pane(context_, "XTAL");
