@@ -24,6 +24,7 @@
 #include "main/shell/torvel_settings.h"
 #include "main/shell/torvel_tabs.h"
 #include "main/shell/window_services.h"
+#include "main/shell/startup.h"
 #include "platform/com/comptr.h"
 #include "platform/sys/exit.h"
 #include "platform/ui/picture_box.h"
@@ -106,6 +107,8 @@ class Form1 : public QWidget, public html::WelcomeHost {
   std::string GetTabsState() const { return Tabs->GetTabsState(); }
   void TabsShowWelcome();
   void RequestsWindowHide();
+  // The request form's HideMePlease (its Cancel, and right after Send): back as the back tab goes.
+  void RequestsWindow_HideMePlease() { Tabs_ClickOnBack(); }
   // The tab strip's events.
   void Tabs_ClickOnWelcome();
   void Tabs_ClickOnMap();
@@ -139,9 +142,17 @@ class Form1 : public QWidget, public html::WelcomeHost {
   std::optional<QSize> ProgramSetSize;  // the client size the program set last
   bool FormHooked = false;
 
-  // Developer tool, unreachable from the window: the map pictures refresher, which the map view
+  // Developer tools, unreachable from the window. The map pictures refresher, which the map view
   // runs after every zoom so the four fixed pictures keep their size in pixels.
   void Command8_Click();
+  // The drawing test: 50 random circles of ArcClass, then the view fitted to them.
+  void Command1_Click();
+  // The address matcher over the new-card file (setting AddressMatcherFile of the development
+  // settings; AppFolder's "newcards.txt" by default): the pairs no map object has, on the clipboard.
+  void Command7_Click();
+  void Command5_Click();  // "+": four zoom steps of 1.1 through the map view
+  void Command6_Click();  // "-": one step of 1.1 on the document directly
+  void mnDoSome_Click();  // the card page half of the card pane at once, without sliding
   void SetSearchModeTag(const std::string& tag) override { SearchModeTag = tag; }
   std::string RubricName(int number) const override;
 
@@ -168,6 +179,8 @@ class Form1 : public QWidget, public html::WelcomeHost {
   MapViewServices& MapView() { return *services_.mapView; }
   InformerServices& Informers() { return *services_.informers; }
   platform::ui::Scheduler& Scheduler() { return *services_.scheduler; }
+  // How the program ends: the services' exit, else the one start-up was given.
+  platform::sys::Exit& ProgramEnd() { return services_.exit ? *services_.exit : torvel_main::ProgramExit(); }
 
   // The panes and controls, placed by the layout.
   QWidget* MapWindow = nullptr;
@@ -243,7 +256,7 @@ class Form1 : public QWidget, public html::WelcomeHost {
   void wireEnds();
   void releaseWindow();
   void releaseDocument();
-  void weeklyCheck();
+  void weeklyCheck(const std::string& lastWeeklyUpdate);
   void idleReset();
 
   Form1Services services_;
