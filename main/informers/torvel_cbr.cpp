@@ -8,6 +8,7 @@
 #include "platform/ui/scheduler.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace informers {
 
@@ -15,27 +16,32 @@ namespace {
 
 constexpr std::string_view kSeparator = "        ----------------        ";
 
-// Every needle starts with two characters that have no case, so a plain search finds the candidates;
-// the text is copied only when something matches.
+// Every needle starts with two characters that have no case, so a plain search finds the
+// candidates; every replacement is no longer than its needle, so the text is rewritten in place.
 void replaceNoCase(std::string& text, std::string_view what, std::string_view with) {
+  const std::string_view lead = what.substr(0, 2);
   const auto next = [&](std::size_t from) {
-    for (std::size_t at = text.find(what.substr(0, 2), from); at != std::string::npos;
-         at = text.find(what.substr(0, 2), at + 1))
+    for (std::size_t at = text.find(lead, from); at != std::string::npos; at = text.find(lead, at + 1))
       if (platform::text::equalsNoCase(std::string_view(text).substr(at, what.size()), what)) return at;
     return std::string::npos;
   };
   std::size_t at = next(0);
   if (at == std::string::npos) return;
-  std::string out;
-  out.reserve(text.size());
-  std::size_t from = 0;
-  for (; at != std::string::npos; at = next(from)) {
-    out.append(text, from, at - from);
-    out += with;
+  // The write position never passes the read position, so moving forward is safe.
+  char* data = text.data();
+  std::size_t write = at;
+  std::size_t from = at;
+  while (at != std::string::npos) {
+    std::memmove(data + write, data + from, at - from);
+    write += at - from;
+    std::memcpy(data + write, with.data(), with.size());
+    write += with.size();
     from = at + what.size();
+    at = next(from);
   }
-  out.append(text, from, std::string::npos);
-  text = std::move(out);
+  const std::size_t rest = text.size() - from;
+  std::memmove(data + write, data + from, rest);
+  text.resize(write + rest);
 }
 
 int displayPosition(std::string_view code) {

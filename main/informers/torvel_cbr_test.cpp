@@ -45,6 +45,23 @@ TEST(RatesParse, TheSitesTableInDisplayOrder) {
   EXPECT_EQ(prepareRatesText("<?XML version=\"1.0\"?>\r\n<a>\t<b/>\r\n</a>"), "<XML version=\"1.0\"><a><b/></a>");
 }
 
+TEST(RatesParse, PreparationReplacesInTurn) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"<?XmL a ?>\r\n<b>\t\r\n</b>", "<XML a><b>\r\n</b>"},  // a tab before the line end keeps it
+      {"a??>b", "a>b"},  // "?>" is replaced twice, one "?" each time
+      {"a???>b", "a?>b"},
+      {" ??>", " >"},
+      {"?>?>", ">>"},
+      {"x>\r\n>\r\n\r\ny", "x>>\r\ny"},
+      {"<?", "<?"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(prepareRatesText(c.in), c.out) << c.in;
+}
+
 TEST(RatesParse, OddTablesShowWhatIsThere) {
   struct Case {
     const char* what;
