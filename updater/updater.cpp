@@ -1,8 +1,8 @@
 // The update program. This build carries its archive packer only: "updater pack" rebuilds the card
 // and rubricator archives from the authors' text files; any other command line is refused.
 //
-// With QELVAR_UNATTENDED=1 (build steps, scripts) the closing message and any failure go to the
-// standard streams instead of a message box.
+// With QELVAR_UNATTENDED=1 (build steps, scripts), or where no display can show a message box, the
+// closing message and any failure go to the standard streams instead.
 
 #include <QApplication>
 
@@ -17,6 +17,7 @@
 #include "main/codecs/fixed_values.h"
 #include "platform/settings/store.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/display.h"
 #include "platform/sys/messagebox.h"
 #include "platform/sys/path.h"
 #include "platform/text/cp1251.h"
@@ -47,7 +48,13 @@ void tell(int& argc, char** argv, const std::string& utf8, bool failure) {
     (failure ? std::cerr : std::cout) << utf8 << std::endl;
     return;
   }
+  platform::sys::fallBackToOffscreenWithoutDisplay();
   QApplication app(argc, argv);
+  // A box nobody can see would wait for ever.
+  if (!platform::sys::platformShowsWindows(QGuiApplication::platformName().toStdString())) {
+    (failure ? std::cerr : std::cout) << utf8 << std::endl;
+    return;
+  }
   platform::sys::MessageBoxRequest request;
   request.text = platform::text::fromUtf8(utf8);
   request.title.assign(1, ' ');  // the packer's box has no title of its own

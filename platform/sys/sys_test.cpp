@@ -1,4 +1,5 @@
 #include "platform/sys/clock.h"
+#include "platform/sys/display.h"
 #include "platform/sys/exit.h"
 #include "platform/sys/folder.h"
 #include "platform/sys/path.h"
@@ -187,6 +188,35 @@ TEST(SysProcess, CountsOnlyThisUsersRunsOfTheProgramFile) {
   }
   EXPECT_EQ(sys::countProcesses(name), 0);
   if (!asRoot) GTEST_SKIP() << "another user's run needs root to start";
+}
+
+TEST(SysDisplay, ToolsFallBackToOffscreenUnlessAPlatformWasChosen) {
+  struct Case {
+    const char* platform;  // nullptr: unset
+    const char* display;
+    const char* wayland;
+    const char* expected;
+  };
+  const Case cases[] = {{nullptr, nullptr, nullptr, "offscreen"},    {nullptr, "", "", "offscreen"},
+                        {nullptr, ":0", nullptr, "xcb;offscreen"},   {nullptr, nullptr, "wayland-0", "wayland;offscreen"},
+                        {"xcb", nullptr, nullptr, ""},               {"offscreen", ":0", nullptr, ""}};
+  const auto set = [](const char* name, const char* value) {
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  };
+  for (const Case& c : cases) {
+    set("QT_QPA_PLATFORM", c.platform);
+    set("DISPLAY", c.display);
+    set("WAYLAND_DISPLAY", c.wayland);
+    EXPECT_EQ(sys::headlessFallbackPlatform(), c.expected) << (c.platform ? c.platform : "-") << " " << (c.display ? c.display : "-");
+    sys::fallBackToOffscreenWithoutDisplay();
+    const char* now = std::getenv("QT_QPA_PLATFORM");
+    EXPECT_STREQ(now, *c.expected ? c.expected : c.platform);
+  }
+  ::unsetenv("QT_QPA_PLATFORM");
+  EXPECT_FALSE(sys::platformShowsWindows("offscreen"));
+  EXPECT_FALSE(sys::platformShowsWindows("minimal"));
+  EXPECT_TRUE(sys::platformShowsWindows("xcb"));
 }
 
 TEST(SysShell, OnlyAllowedSchemesAndExistingPathsAreOpenedWithoutAShell) {
