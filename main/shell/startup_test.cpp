@@ -474,6 +474,31 @@ TEST_F(Startup, UncleanExitOrSecondInstanceGivesLogMode) {
   EXPECT_FALSE(logFiles("log ").empty());
 }
 
+// A settings file cut short in the middle of a line: the report reaches standard error in any
+// case and, in log mode, the log as one line for the file.
+TEST_F(Startup, DamagedSettingsFileIsReportedOnceInTheLog) {
+  for (const bool logMode : {false, true}) {
+    SCOPED_TRACE(logMode ? "log mode" : "no log mode");
+    fs::remove_all(root / "prog" / "log");
+    // Each round writes a new version of the file (its size differs), which is reported afresh.
+    std::ofstream(root / "settings.ini", std::ios::binary | std::ios::trunc)
+        << "[Applications\\qelvarru\\torvel2009]\nRunning=False\nInternet=0\nMapCont" << (logMode ? "rols" : "");
+    testing::internal::CaptureStderr();
+    start(logMode ? std::vector<std::string>{"-log"} : std::vector<std::string>{});
+    const std::string standardError = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(standardError, ::testing::HasSubstr("1 damaged line ignored (line 4"));
+    EXPECT_EQ(setting("Internet"), "0");  // the readable values still count
+    EXPECT_TRUE(fs::exists(root / "settings.ini.bad") || fs::exists(root / "settings.ini.bad.1"));
+    const auto logs = logFiles("log ");
+    ASSERT_EQ(logs.size(), logMode ? 1u : 0u);
+    if (!logMode) continue;
+    int reports = 0;
+    for (const std::string& line : logLines(logs[0]))
+      reports += line.find("Settings    settings: ") != std::string::npos && line.find("damaged line") != std::string::npos;
+    EXPECT_EQ(reports, 1);
+  }
+}
+
 TEST_F(Startup, AnotherProcessOfTheSameNameGivesLogMode) {
   fs::copy_file("/bin/sleep", program());
   const fs::path elsewhere = root / "other" / kProgramName;

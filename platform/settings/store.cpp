@@ -94,7 +94,11 @@ void reportProblems(const fs::path& file, const FileContent& c, const std::vecto
                 c.info.st_mtim.tv_nsec, c.info.st_size};
   if (now == last) return;
   last = now;
-  for (const auto& p : problems) log("settings: " + file.string() + ": " + p + " (ignored)");
+  // One line for the whole file, so that a log shows one damaged file as one event.
+  std::string line = "settings: " + file.string() + ": " + std::to_string(problems.size()) +
+                     (problems.size() == 1 ? " damaged line" : " damaged lines") + " ignored (";
+  for (std::size_t i = 0; i < problems.size(); ++i) line += (i ? "; " : "") + problems[i];
+  log(line + ")");
 }
 
 class FileLock {

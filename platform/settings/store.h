@@ -20,8 +20,8 @@
 // docs/settings.md. Every call reads the file afresh, so a value another process wrote is seen at
 // once; every change takes an exclusive flock on "<file>.lock", re-reads the file, and replaces it
 // as a whole (temporary file, fsync, rename). A file with lines that cannot be read gives the
-// values it can and, before its first rewrite, is kept aside as "<file>.bad" (a line goes to the
-// log sink). Names and values are system text (Windows-1251); names compare without regard to case.
+// values it can and, before its first rewrite, is kept aside as "<file>.bad"; the damaged lines
+// are reported to the log sink as one line per version of the file. Names and values are system text (Windows-1251); names compare without regard to case.
 
 #include "platform/settings/tree.h"
 
