@@ -310,6 +310,19 @@ Status RegKey::removeTree() const {
   return found ? Status::Ok : Status::NotFound;
 }
 
+Status RegKey::removeIfEmpty() const {
+  if (!valid_) return Status::BadName;
+  bool removed = false;
+  const bool stored = store_.update([&](Node& root) {
+    Node* parent = root.find(std::vector<std::string>(parts_.begin(), parts_.end() - 1));
+    const Node* key = parent ? parent->child(parts_.back()) : nullptr;
+    removed = key && key->values.empty() && key->children.empty() && parent->removeChild(parts_.back());
+    return removed;
+  });
+  if (!stored && removed) return Status::Failed;
+  return removed ? Status::Ok : Status::NotFound;
+}
+
 Status RegKey::read(std::string_view name, RegValue& out) const {
   if (!valid_) return Status::BadName;
   const Node root = store_.load();

@@ -99,6 +99,9 @@ class RegKey {
   bool exists() const;
   Status create() const;      // with every missing key on the way
   Status removeTree() const;  // the key with all its subkeys and values; not a hive itself
+  // The key when it holds no values and no subkeys, a hive's own key included (so that removing
+  // everything written leaves no empty section behind). NotFound when it is missing or not empty.
+  Status removeIfEmpty() const;
 
   Status read(std::string_view name, RegValue& out) const;
   Status readText(std::string_view name, std::string& out) const;
