@@ -69,6 +69,50 @@ TEST(CityValidator, CatchesEachMutation) {
            }
        }},
       {"colour index 10", "colour index 0..9", [](OwnedDataSet& s, auto&) { s.records[30].colourIndex = 10; }},
+      {"area name twice in one view", "each caption once",
+       [](OwnedDataSet& s, auto&) {
+         for (auto& r : s.records)
+           if (r.typeCode == 67)
+             for (auto& q : s.records)
+               if (&q != &r && q.typeCode == 67 && std::string_view(q.text) != std::string_view(r.text)) {
+                 q.text = r.text;
+                 q.centreX = r.centreX + 0.5;
+                 q.centreY = r.centreY;
+                 return;
+               }
+       }},
+      {"street name twice a few steps apart", "each caption once",
+       [](OwnedDataSet& s, auto&) {
+         for (auto& r : s.records)
+           if (r.typeCode == 61)
+             for (auto& q : s.records)
+               if (&q != &r && q.typeCode == 61 && std::string_view(q.text) == std::string_view(r.text)) {
+                 q.centreX = r.centreX + 0.1;
+                 q.centreY = r.centreY;
+                 return;
+               }
+       }},
+      {"stray letter", "no lone letter but a house letter on its house",
+       [](OwnedDataSet& s, std::vector<std::string>& keep) {
+         keep.push_back(cp("Ж"));
+         for (auto& r : s.records)
+           if (r.typeCode == 63) {
+             r.text = keep.back().c_str();
+             r.centreX = 9.0;  // the open ground south of the town
+             r.centreY = 10.9;
+             return;
+           }
+       }},
+      {"caption over a house", "no caption over a house",
+       [](OwnedDataSet& s, auto&) {
+         const auto* house = &s.records[0];  // 1194, a house on the embankment
+         for (auto& r : s.records)
+           if (r.typeCode == 62 && std::string_view(r.text).size() > 3) {
+             r.centreX = house->centreX;
+             r.centreY = house->centreY;
+             return;
+           }
+       }},
       {"upper-case photo id", "photo id of 8 lower-case hex digits",
        [](OwnedDataSet& s, std::vector<std::string>& keep) {
          keep.push_back("ABCDEF01");

@@ -8,7 +8,9 @@
 #include <stdexcept>
 
 #include "platform/text/cp1251.h"
+#include "tools/citygen/caption_area.h"
 #include "tools/citygen/fixmath.h"
+#include "tools/citygen/dataset.h"
 #include "tools/citygen/layout.h"
 #include "tools/citygen/names.h"
 #include "tools/citygen/rng.h"

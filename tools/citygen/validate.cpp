@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/text/cp1251.h"
+#include "tools/citygen/caption_area.h"
 
 namespace citygen {
 
@@ -706,6 +707,67 @@ void checkPlausibility(Ctx& c, bool full) {
   }
 }
 
+// Captions read as one name in one place: the same text twice in one view is a duplicate; a lone
+// letter means nothing unless it marks a house; and text printed over a house hides both.
+bool isHouseType(int t) { return (t >= 1 && t <= 7) || (t >= 20 && t <= 22) || t == 29; }
+
+// The scales at which a caption type shows: [from, below).
+std::pair<double, double> captionBand(int type) {
+  switch (type) {
+    case 61: return {0, 5};
+    case 67: return {3, 7};
+    case 62: return {7, 20};
+    default: return {20, 1e9};
+  }
+}
+
+// Two captions of one text whose scales meet stand at least this far apart: a street name repeats
+// along its street a block or more apart, an area name only across the city.
+constexpr double kStreetNameSpacing = 0.3;
+constexpr double kAreaNameSpacing = 2.0;
+
+void checkCaptions(Ctx& c) {
+  std::vector<const MapRecord*> captions, houses;
+  for (const MapRecord& r : c.data.records) {
+    if (r.form == MapRecordForm::Caption) captions.push_back(&r);
+    if (r.form == MapRecordForm::PlainPolygon && isHouseType(r.typeCode)) houses.push_back(&r);
+  }
+  for (std::size_t i = 0; i < captions.size(); ++i)
+    for (std::size_t j = i + 1; j < captions.size(); ++j) {
+      const MapRecord& a = *captions[i];
+      const MapRecord& b = *captions[j];
+      if (std::string_view(orEmpty(a.text)) != std::string_view(orEmpty(b.text))) continue;
+      const auto [a0, a1] = captionBand(a.typeCode);
+      const auto [b0, b1] = captionBand(b.typeCode);
+      if (a1 <= b0 || b1 <= a0) continue;
+      const double spacing = a.typeCode == 61 && b.typeCode == 61 ? kStreetNameSpacing : kAreaNameSpacing;
+      const double apart = std::hypot(a.centreX - b.centreX, a.centreY - b.centreY);
+      if (apart < spacing)
+        c.breach("each caption once", b.id, "same text at least " + std::to_string(spacing) + " from " + std::to_string(a.id),
+                 std::to_string(apart));
+    }
+  for (const MapRecord* r : captions) {
+    const std::string text = orEmpty(r->text);
+    const bool loneLetter = text.size() == 1 && text[0] != ' ';
+    if (loneLetter) {
+      const MapPoint centre{r->centreX, r->centreY};
+      const bool onHouse = std::any_of(houses.begin(), houses.end(), [&](const MapRecord* h) {
+        return *orEmpty(h->house) && inside(centre, c.points(*h));
+      });
+      if (!onHouse) c.breach("no lone letter but a house letter on its house", r->id, "on a numbered house", platform::text::toUtf8(text));
+      continue;
+    }
+    const auto outline = captionOutline(r->centreX, r->centreY, captionLines(text, false), r->size, r->angle);
+    std::vector<MapPoint> ring;
+    for (const auto& p : outline) ring.push_back({p[0], p[1]});
+    for (const MapRecord* h : houses)
+      if (overlap(ring, c.points(*h))) {
+        c.breach("no caption over a house", r->id, "open ground or a street", "over " + std::to_string(h->id));
+        break;
+      }
+  }
+}
+
 void targets(Ctx& c) {
   std::map<int, std::vector<int>> counts;
   std::set<std::string> texts;
@@ -752,6 +814,7 @@ ValidationReport validateMapData(const MapDataSet& data, Profile profile) {
   checkPlates(c, full);
   checkCatalogue(c, full);
   checkPlausibility(c, full);
+  checkCaptions(c);
   targets(c);
   return c.report;
 }
