@@ -92,6 +92,38 @@ TEST(CityValidator, CatchesEachMutation) {
                  return;
                }
        }},
+      {"outline of five points cut to four", "plain polygons of 5 points",
+       [](OwnedDataSet& s, auto&) {
+         for (auto& r : s.records)
+           if (r.typeCode == 5 && r.pointCount == 5) {
+             r.pointCount = 4;
+             return;
+           }
+       }},
+      {"line of three vertices cut to two", "lines of 2 vertices",
+       [](OwnedDataSet& s, auto&) {
+         for (auto& r : s.records)
+           if (r.form == torvel_data::MapRecordForm::Line && r.pointCount == 3) {
+             r.pointCount = 2;
+             return;
+           }
+       }},
+      {"outline moved past the edge", "plain polygons reaching outside the area",
+       [](OwnedDataSet& s, auto&) {
+         for (auto& r : s.records)
+           if (r.typeCode == 12 && r.centreX > 5) {
+             for (std::uint32_t i = 0; i < r.pointCount; ++i) s.points[r.firstPoint + i].x -= 5 + r.centreX;
+             return;
+           }
+       }},
+      {"caption turned off the grid", "captions at 11.5 degrees",
+       [](OwnedDataSet& s, auto&) {
+         for (auto& r : s.records)
+           if (r.form == torvel_data::MapRecordForm::Caption && r.angle == 0.200712863979348) {
+             r.angle = 0.2;
+             return;
+           }
+       }},
       {"stray letter", "no lone letter but a house letter on its house",
        [](OwnedDataSet& s, std::vector<std::string>& keep) {
          keep.push_back(cp("Ж"));
