@@ -124,6 +124,14 @@ TEST(CityValidator, CatchesEachMutation) {
              return;
            }
        }},
+      {"caption laid level", "captions at 0 degrees",
+       [](OwnedDataSet& s, auto&) {
+         for (auto& r : s.records)
+           if (r.form == torvel_data::MapRecordForm::Caption && r.typeCode == 62 && r.angle != 0) {
+             r.angle = 0;
+             return;
+           }
+       }},
       {"stray letter", "no lone letter but a house letter on its house",
        [](OwnedDataSet& s, std::vector<std::string>& keep) {
          keep.push_back(cp("Ж"));

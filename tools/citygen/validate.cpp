@@ -821,29 +821,26 @@ void checkDistributions(Ctx& c) {
     report("longest line", std::to_string(*std::max_element(lineCounts.begin(), lineCounts.end())), "126");
   }
   std::set<double> angles;
-  int along = 0;
+  int along = 0, level = 0;
   for (const MapRecord& r : c.data.records)
     if (r.form == MapRecordForm::Caption) {
       angles.insert(r.angle);
       along += r.angle == 0.200712863979348;  // 11.5 degrees, as every record writes it
+      level += r.angle == 0;
     }
   report("distinct caption angles", std::to_string(angles.size()), "97");
   report("captions at 11.5 degrees", std::to_string(along), "133");
+  report("captions at 0 degrees", std::to_string(level), "7");
 }
 
 // What the data has that the sample city does not reach yet: printed, never failing.
 // The sample city's street names are fewer than the data's (its 135 streets hold 25 "ул." names
-// beside 70 bus-stop names), and its outer lanes run level, so their names stand at 0 degrees.
+// beside 70 bus-stop names), so its captions have fewer texts.
 void targets(Ctx& c) {
   std::set<std::string> texts;
-  int level = 0;
   for (const MapRecord& r : c.data.records)
-    if (r.form == MapRecordForm::Caption) {
-      texts.insert(orEmpty(r.text));
-      level += r.angle == 0;
-    }
+    if (r.form == MapRecordForm::Caption) texts.insert(orEmpty(r.text));
   c.report.targets.push_back("distinct caption texts: " + std::to_string(texts.size()) + " (data: 197)");
-  c.report.targets.push_back("captions at 0 degrees: " + std::to_string(level) + " (data: 7)");
 }
 
 }  // namespace
