@@ -28,6 +28,7 @@
 #include "updater/ArchivePacker.h"
 #include "updater/UpdateRun.h"
 #include "updater/UpdaterWindow.h"
+#include "updater/rubricator_pages.h"
 #include "updater/update_list.h"
 #include "updater/url_source.h"
 
@@ -103,6 +104,21 @@ int gen(int argc, char** argv, const std::string& folderUtf8) {
   return QApplication::exec();
 }
 
+// The rubricator page generator: writes the 17 pages and ends.
+int rubpages(int argc, char** argv) {
+  const platform::settings::Store settings = platform::settings::Store::user();
+  const updater::RubPagesFolders folders = updater::RubPagesFoldersFromSettings(
+      settings.getSetting("qelvarru", "torvel2009", "Updater.RubPages.IconFolder"),
+      settings.getSetting("qelvarru", "torvel2009", "Updater.RubPages.PageFolder"),
+      programFolder(argc > 0 ? argv[0] : "updater"));
+  const std::string error = updater::RubricatorPageWindow(folders);
+  if (!error.empty()) {
+    std::cerr << "updater rubpages: " << platform::text::toUtf8(error) << std::endl;
+    return kFailed;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,6 +135,7 @@ int main(int argc, char** argv) {
   }
   if (command.word == updater::CommandLine::Pack) return pack(argc, argv);
   if (command.word == updater::CommandLine::Gen) return gen(argc, argv, command.rest);
+  if (command.word == updater::CommandLine::RubPages) return rubpages(argc, argv);
 
   const bool quiet = unattended();
   if (quiet) qputenv("QT_QPA_PLATFORM", "offscreen");
