@@ -220,6 +220,7 @@ std::string Installation::rollBack(const std::vector<InstallItem>& items) {
     const std::string backup = backupRoot() + it->installed;
     // Renamed already when the staged copy is gone and the installed file holds the new bytes.
     if (!isFile(staged) && isFile(installed) && GetUpdateHashForFile(installed) == it->hash) {
+      fs_.makeFolders(parentOf(staged));
       if (const int e = fs_.rename(installed, staged)) note(failure("cannot move back", installed, e));
       folders.insert(parentOf(staged));
     }
@@ -228,10 +229,20 @@ std::string Installation::rollBack(const std::vector<InstallItem>& items) {
       if (const int e = fs_.rename(backup, installed)) note(failure("cannot restore", installed, e));
       if (isFile(backup) && isFile(installed)) fs_.unlink(backup);
     }
-    folders.insert(parentOf(installed));
+    if (!it->existed) {
+      // Folders made for new files go again (rmdir takes only empty ones).
+      std::string folder = parentOf(installed);
+      while (folder.size() > root_.size() && ::rmdir(folder.c_str()) == 0) folder = parentOf(folder);
+      folders.insert(folder);
+    } else {
+      folders.insert(parentOf(installed));
+    }
   }
-  for (const std::string& folder : folders)
+  for (const std::string& folder : folders) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) continue;
     if (const int e = fs_.syncFolder(folder)) note(failure("cannot flush", folder, e));
+  }
   if (!error.empty()) return error;  // the journal stays: the next start tries again
   if (fs_.unlink(journalPath()) == 0) fs_.syncFolder(parentOf(journalPath()));
   std::error_code ec;
