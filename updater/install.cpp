@@ -75,7 +75,12 @@ int InstallFs::makeFolders(const std::string& folder) {
   return ec ? ec.value() : 0;
 }
 int InstallFs::syncFolder(const std::string& folder) { return mdlFileSystem::SyncFolder(folder) ? 0 : (errno ? errno : EIO); }
-bool InstallFs::canOpenForWrite(const std::string& path) { return mdlFileSystem::CanOpenForWrite(path); }
+bool InstallFs::canOpenForWrite(const std::string& path) {
+  if (mdlFileSystem::CanOpenForWrite(path)) return true;
+  // A program file that is running refuses writers (ETXTBSY) but is replaced by a rename all the
+  // same: it counts as replaceable.
+  return errno == ETXTBSY;
+}
 bool InstallFs::folderTakesNewFile(const std::string& folder) {
   // Asked by trying: permissions, read-only mounts and ACLs all answer the same way.
   std::string probe = folder + "/.qelvarru-write-test.XXXXXX";
