@@ -302,4 +302,43 @@ TEST(InstallRun, SelfReplacementHandsOverThroughACopy) {
   }
 }
 
+// The real main program, started offscreen from the program folder, sees "please quit" at its
+// next check tick and closes; the update is then installed.
+TEST(InstallRun, TheRealProgramIsEndedThroughTheCommandChannel) {
+  Release r;
+  fs::remove(r.prog / "qelvarru");
+  fs::copy_file(QELVARRU_PROGRAM, r.prog / "qelvarru");
+  fs::copy_file(QELVARRU_COMPONENT_LIBRARY, r.prog / fs::path(QELVARRU_COMPONENT_LIBRARY).filename());
+  r.serve("carts/CA0001.z", "new cards");
+  r.gen();
+  put(r.prog / "carts" / "CA0001.z", "old cards");
+  r.store.saveSetting("qelvarru", "torvel2009", "HelpMouseScroll_v1", "Yes");  // no one-time hint
+
+  std::string settingsEnv = "QELVAR_SETTINGS_FILE=" + r.settingsFile.string();
+  std::string platformEnv = "QT_QPA_PLATFORM=offscreen";
+  std::vector<char*> env = {settingsEnv.data(), platformEnv.data(), nullptr};
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("QELVAR_SETTINGS_FILE=", 0) != 0 && std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0)
+      env.insert(env.end() - 1, *e);
+  std::string program = (r.prog / "qelvarru").string();
+  char log[] = "-log";
+  char* argv[] = {program.data(), log, nullptr};
+  pid_t id = 0;
+  ASSERT_EQ(::posix_spawn(&id, program.c_str(), nullptr, nullptr, argv, env.data()), 0);
+  r.children.push_back(id);
+  // Started once its settings say it runs.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (r.store.getSetting("qelvarru", "torvel2009", "Running") != "True" && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(r.store.getSetting("qelvarru", "torvel2009", "Running"), "True");
+
+  const Outcome o = r.run();
+  EXPECT_EQ(o.code, 0) << o.out << o.err;
+  ASSERT_FALSE(lines(o.out).empty());
+  EXPECT_EQ(lines(o.out).back(), "Обновление завершено успешно");
+  EXPECT_EQ(r.ended(id), 0) << "closed by its own hand, not killed";
+  EXPECT_EQ(r.store.getSetting("qelvarru", "torvel2009", "Running"), "False");
+  EXPECT_EQ(slurp(r.prog / "carts" / "CA0001.z"), "new cards");
+}
+
 }  // namespace
