@@ -225,6 +225,7 @@ void FileInstaller::SelfReplaceStep1() {
   scheduler_.callAfter(kStepMs, [this, copy, root, left = left, top = top] {
     if (!env_.launch({copy, "copy", twips(left), twips(top)}, root)) {
       ::unlink(copy.c_str());
+      ::unlink((root + "update/.selfupdate").c_str());
       return fail();
     }
     busy_ = false;
