@@ -36,8 +36,9 @@ class BitPacker {
 };
 
 std::vector<std::uint8_t> stored(std::string_view bytes) {
-  std::vector<std::uint8_t> out(kStored.begin(), kStored.end());
-  out.insert(out.end(), bytes.begin(), bytes.end());
+  std::vector<std::uint8_t> out(kStored.size() + bytes.size());
+  std::copy(kStored.begin(), kStored.end(), out.begin());
+  std::copy(bytes.begin(), bytes.end(), out.begin() + kStored.size());
   return out;
 }
 
