@@ -249,7 +249,11 @@ void Form1::idleReset() {
   if (mdlTime::SecondsNow() - torvel_main::LastActivityTime() <= 240) return;
   // The reset repeats only after another 240 s without activity, also when a step below fails.
   torvel_main::SetLastActivityTime(mdlTime::SecondsNow());
-  if (Doc && Wnd) torvel_map::SetInitialView(*Doc, *Wnd);
+  // A map that cannot be reset still gets the rest of the reset.
+  if (Doc && Wnd) trapped("IdleReset    View", [this] {
+      torvel_map::SetInitialView(*Doc, *Wnd);
+      return true;
+    });
   ShowKeyboard(0);
   SearchModeTag.clear();
   tSearch->clear();

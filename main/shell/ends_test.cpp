@@ -119,6 +119,7 @@ struct Engine {
   std::map<std::string, ComPtr<IDispatch>> layerByGuid;
   std::vector<ComPtr<IDispatch>> keep;
   double unitsPerPixel = 0.01;
+  std::string failMember;  // a member that answers E_FAIL
   std::map<Recorder*, Recorder*> shapesOf;  // a shapes collection → its class
   std::map<Recorder*, Recorder*> ownerOf;   // a shape → its class
   std::map<Recorder*, int> shapeCount;      // per class
@@ -151,6 +152,7 @@ struct Engine {
     for (size_t i = 0; i < c.args.size(); ++i) line += (i ? ", " : " ") + text(c.args[i]);
     calls.push_back(line);
     const std::string m = c.member;
+    if (m == failMember) return E_FAIL;
     if (m == "get_Window") r.result = Variant(static_cast<IDispatch*>(static_cast<IWindow*>(window.get())));
     if (m == "get_Handle") r.result = Variant(int32_t{77});
     if (m == "get_Area") r.result = Variant(static_cast<IDispatch*>(static_cast<IRect*>(area.get())));
@@ -667,6 +669,13 @@ TEST_F(Ends, IdleResetAfterMoreThan240Seconds) {
   EXPECT_EQ(seen.calls.size(), 2u) << "not again until more than 240 s later";
   tick();
   EXPECT_EQ(seen.calls.size(), 4u);
+
+  // A map that fails the reset: logged, and the search box is still emptied.
+  engine->failMember = "put_CurrentScale";
+  f.tSearch->setText("y");
+  tick(121);
+  EXPECT_EQ(f.tSearch->text(), "");
+  EXPECT_THAT(linesStartingWith("Daemon"), ElementsAre(HasSubstr("Daemon    IdleReset    View    Failed")));
 }
 
 // ---- Escape and the unload ---------------------------------------------------------------------
