@@ -322,6 +322,8 @@ class CVTXDocumentCOM : public IConnectionPointContainer, public DocumentLink {
 
  private:
   void resetPrivateData();
+  // The grid over the printed area, in printer pixels of the sheet being printed.
+  void printGrid(platform::gfx::Canvas& canvas) const;
   void acceptResolution();
   void updateView();
   // Clamps to the limits and makes it positive.
