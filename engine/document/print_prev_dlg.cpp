@@ -534,7 +534,8 @@ void CPrintPrevDlg::drawCutMarks(QPainter& painter, const std::vector<CutMark>& 
 // Controls
 
 void CPrintPrevDlg::writeControls() {
-  const QString oldX = sheetsXEdit_->text(), oldY = sheetsYEdit_->text();
+  // Written quietly: sheet counts worked out for a preset scale must not refit the scale, or the
+  // scale the user asked for would be lost; only typed counts refit it.
   for (QWidget* w : findChildren<QWidget*>()) w->blockSignals(true);
   calculated_->setChecked(mode_ == 0);
   preset_->setChecked(mode_ == 1);
@@ -550,8 +551,6 @@ void CPrintPrevDlg::writeControls() {
   fromEdit_->setText(QString::number(from_));
   toEdit_->setText(QString::number(to_));
   for (QWidget* w : findChildren<QWidget*>()) w->blockSignals(false);
-  // New sheet counts are a change of the sheet fields like a typed one: it fits the scale to them.
-  if (ready_ && (oldX != sheetsXEdit_->text() || oldY != sheetsYEdit_->text())) OnChangePrnSheets();
 }
 
 bool CPrintPrevDlg::readControls() {
@@ -735,7 +734,7 @@ bool CPrintPrevDlg::event(QEvent* event) {
 void CPrintPrevDlg::accept() {
   if (!readControls()) return;
   const double scale = ComputePrintScale();
-  if (!finitePositive(scale) || !finitePositive(mode_ == 1 ? scale_ : 1000.0 / scale)) {
+  if (!(rect_.Width() > 0 && rect_.Height() > 0) || !finitePositive(scale) || !finitePositive(mode_ == 1 ? scale_ : 1000.0 / scale)) {
     message(LoadVTXString(VTXGlobalNS::IDS_PRINT_INCORRECT_SCALE));
     return;
   }

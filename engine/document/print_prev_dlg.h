@@ -72,6 +72,8 @@ class CPrintPrevDlg : public QDialog, public PrinterMapping {
   bool PrintRect(const CDRect& rect);
   // Shows the dialog to change the settings only (kept whatever it ends with).
   void PrinterSetup();
+  // OK: the fields are read once more; bad fields or no print scale keep the dialog open.
+  void accept() override;
 
   // --- conversions (PrinterMapping) ---
   CPoint DocToPDC(double x, double y) const override;
@@ -140,7 +142,6 @@ class CPrintPrevDlg : public QDialog, public PrinterMapping {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void accept() override;
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -142,7 +142,8 @@ void CVTXPrintPreview::Paint(QPainter& painter) const {
       painter.setPen(black);
       painter.setBrush(QBrush(QColor(0x80, 0x80, 0x80), Qt::DiagCrossPattern));
       painter.setBackgroundMode(Qt::TransparentMode);
-      painter.drawRect(QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1)));
+      // As the outline of a platform rectangle: from (x0, y0) up to but not on (x1, y1).
+      painter.drawRect(QRect(x0, y0, x1 - 1 - x0, y1 - 1 - y0));
       painter.setBrush(Qt::NoBrush);
     }
   }
