@@ -79,6 +79,7 @@ CVTXDocumentCOM::CVTXDocumentCOM() : point_(this, DIID_IDocumentEvents) {
 }
 
 CVTXDocumentCOM::~CVTXDocumentCOM() {
+  destroyPrintDialog();
   dropAutomationObjects();
   // Hosts reset the document before they let it go; whatever is left goes quietly.
   holder_ = &nullHolder_;

@@ -43,6 +43,7 @@
 #include <vector>
 
 class QImage;
+class CPrintPrevDlg;
 class QPaintDevice;
 class QPainter;
 
@@ -134,8 +135,14 @@ class CVTXDocumentCOM : public platform::com::DispatchImpl<IDocument>,
   HRESULT ConnectObject(BSTR Name, IDispatch* Object, VARIANT_BOOL* pVal) override;
   HRESULT DisconnectObject(BSTR Name, VARIANT_BOOL* pVal) override;
 
-  // The print job for a document rectangle (dialog, preview, printer). False until printing exists.
+  // The print job for a document rectangle (dialog, preview, printer): true when it was printed,
+  // false when cancelled, failed, without printer or without a widgets application.
   bool RunPrint(const CDRect& rect);
+  // The print settings dialog alone (kept whatever it ends with).
+  void RunPrinterSetup();
+  // The print settings and dialog, made on first use (a widgets application must exist); null
+  // without one.
+  CPrintPrevDlg* GetPrintDialog();
 
   // --- life cycle ---
   // The host's callback interface (not owned); until it is given, changes go nowhere.
@@ -498,6 +505,9 @@ class CVTXDocumentCOM : public platform::com::DispatchImpl<IDocument>,
   const PrinterMapping* printer_ = nullptr;
   CVTXGrid grid_;
   CVTXPrintRecord printRecord_;
+  // Owned; made by GetPrintDialog, freed with the document.
+  CPrintPrevDlg* printDialog_ = nullptr;
+  void destroyPrintDialog();
   CVTXParameters parameters_;
   bool highQualityPictures_ = false;
   bool antiAliasing_ = true;

@@ -172,11 +172,13 @@ void CVTXDocumentCOM::printGrid(Canvas& canvas) const {
     if (!std::isfinite(first) || !std::isfinite(last)) return;
     for (double i = first; i <= last && i < first + kMaxPrintedGridLines; ++i) draw(i * step + centre);
   };
-  const CVTXGridInfo& g = grid_;
-  if (usable(g.step.cx) && ViewTransform::Trunc(dx * k * g.step.cx) >= g.minStep.cx)
-    lines(area_.left, area_.right, g.centre.x, g.step.cx, [&](double x) { line(x, area_.top, x, area_.bottom); });
-  if (usable(g.step.cy) && ViewTransform::Trunc(dy * k * g.step.cy) >= g.minStep.cy)
-    lines(area_.top, area_.bottom, g.centre.y, g.step.cy, [&](double y) { line(area_.left, y, area_.right, y); });
+  const CDPoint& centre = grid_.GetCenter();
+  const CDSize& step = grid_.GetStep();
+  const CSize& minStep = grid_.GetStepMin();
+  if (usable(step.cx) && ViewTransform::Trunc(dx * k * step.cx) >= minStep.cx)
+    lines(area_.left, area_.right, centre.x, step.cx, [&](double x) { line(x, area_.top, x, area_.bottom); });
+  if (usable(step.cy) && ViewTransform::Trunc(dy * k * step.cy) >= minStep.cy)
+    lines(area_.top, area_.bottom, centre.y, step.cy, [&](double y) { line(area_.left, y, area_.right, y); });
 }
 
 // ---------------------------------------------------------------------------------------------

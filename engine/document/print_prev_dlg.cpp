@@ -750,9 +750,28 @@ void CPrintPrevDlg::PrinterSetup() {
     return;
   }
   ready_ = false;
+  loadRecord();
   OnInitDialog();
   (void)runner_(*this);
   ready_ = false;
+  storeRecord();
+}
+
+void CPrintPrevDlg::loadRecord() {
+  if (!document_) return;
+  const CVTXPrintRecord& r = document_->GetPrintRecord();
+  SetMargins(r.topMargin, r.rightMargin, r.bottomMargin, r.leftMargin);
+}
+
+void CPrintPrevDlg::storeRecord() {
+  if (!document_) return;
+  // What was edited stays, OK or not, and the next save of the document keeps the margins.
+  CVTXPrintRecord& r = document_->GetPrintRecord();
+  r.topMargin = top_;
+  r.rightMargin = right_;
+  r.bottomMargin = bottom_;
+  r.leftMargin = left_;
+  r.orientation = static_cast<std::int16_t>(orientation_);
 }
 
 bool CPrintPrevDlg::PrintRect(const CDRect& rect) {
@@ -762,9 +781,11 @@ bool CPrintPrevDlg::PrintRect(const CDRect& rect) {
   }
   ready_ = false;
   SetPrintRect(rect);
+  loadRecord();
   OnInitDialog();
   const int result = runner_(*this);
   ready_ = false;
+  storeRecord();
   if (result != QDialog::Accepted) return false;
 
   struct WaitCursor {

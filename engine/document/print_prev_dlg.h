@@ -163,6 +163,9 @@ class CPrintPrevDlg : public QDialog, public PrinterMapping {
   void writeControls();
   bool readControls();
   void message(const std::string& text);
+  // The margins kept in the document's print record.
+  void loadRecord();
+  void storeRecord();
   bool runPages(PrintTarget& target, const std::string& jobName);
   void drawCutMarks(QPainter& painter, const std::vector<CutMark>& marks) const;
 

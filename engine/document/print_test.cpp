@@ -244,6 +244,43 @@ TEST_F(PrintTest, TheDialogRecomputesAsFieldsAreEdited) {
     return QDialog::Rejected;
   });
   EXPECT_FALSE(dlg->PrintRect({0, 0, 0.4, 0.3}));
+
+  // Edits stay after Cancel, and the document's next save keeps the margin.
+  EXPECT_EQ(f.doc->GetPrintRecord().leftMargin, 45);
+  const fs::path file = fs::temp_directory_path() / ("print_margins_" + std::to_string(::getpid()) + ".gdt");
+  ASSERT_TRUE(f.doc->StoreToFile(file.string()));
+  Fixture other;
+  ASSERT_TRUE(other.doc->LoadFromFile(file.string()));
+  EXPECT_EQ(other.doc->GetPrintRecord().leftMargin, 45);
+  fs::remove(file);
+}
+
+TEST_F(PrintTest, IDocumentPrintAnswersWhetherAJobWasWritten) {
+  f.doc->SetArea({0, 0, 0.4, 0.3});
+  CPrintPrevDlg* own = f.doc->GetPrintDialog();
+  ASSERT_NE(own, nullptr);
+  own->SetTargetFactory([this](const PrinterChoice&) { return std::make_unique<RecordingPrinter>(log); });
+  own->SetPrinterChoice(PrinterChoice{});
+  own->SetMessageSink([this](const std::string& m) { messages.push_back(m); });
+  int answer = QDialog::Accepted;
+  own->SetRunner([&answer](CPrintPrevDlg& d) {
+    if (answer == QDialog::Accepted) d.accept();
+    return answer;
+  });
+  VARIANT_BOOL printed = VARIANT_FALSE;
+  ASSERT_EQ(f.doc->Print(&printed), S_OK);
+  EXPECT_EQ(printed, VARIANT_TRUE);
+  EXPECT_EQ(log->jobs.size(), 1u);
+
+  answer = QDialog::Rejected;
+  ASSERT_EQ(f.doc->Print(&printed), S_OK);
+  EXPECT_EQ(printed, VARIANT_FALSE);
+
+  own->SetPrinterChoice(std::nullopt);
+  ASSERT_EQ(f.doc->Print(&printed), S_OK);
+  EXPECT_EQ(printed, VARIANT_FALSE);
+  EXPECT_EQ(messages, std::vector<std::string>{"Printer is not installed."});
+  EXPECT_EQ(log->jobs.size(), 1u);
 }
 
 TEST_F(PrintTest, OkIsRefusedWhileThePrintScaleIsNoScale) {
@@ -254,7 +291,8 @@ TEST_F(PrintTest, OkIsRefusedWhileThePrintScaleIsNoScale) {
   };
   for (const Case& c : {Case{"empty rectangle", {0, 0, 0, 0.3}, 15}, Case{"margins fill the paper", {0, 0, 0.4, 0.3}, 200}}) {
     messages.clear();
-    dlg->SetMargins(c.margin, c.margin, c.margin, c.margin);
+    CVTXPrintRecord& record = f.doc->GetPrintRecord();
+    record.topMargin = record.rightMargin = record.bottomMargin = record.leftMargin = c.margin;
     bool stayedOpen = false;
     dlg->SetRunner([&](CPrintPrevDlg& d) {
       d.setResult(QDialog::Rejected);
@@ -354,9 +392,9 @@ TEST_F(PosterTest, PageRangeCopiesAndFailures) {
 TEST_F(PosterTest, ThePrintedGridFollowsTheSheetAndSkipsUnusableDirections) {
   okOnOpen([](CPrintPrevDlg& d) { d.findChild<QCheckBox*>("25741")->setChecked(true); });
   ASSERT_TRUE(dlg->PrintRect(area));
-  CVTXGridInfo& g = f.doc->GetGridInfo();
-  g.centre = {0, 0};
-  g.minStep = {8, 8};
+  CVTXGrid& g = f.doc->GetGrid();
+  g.SetCenter({0, 0});
+  g.SetStepMin({8, 8});
   const auto strokes = [&] {
     dlg->SetCurrentSheet(0, 0);
     platform::gfx::RecordingCanvas canvas;
@@ -368,20 +406,20 @@ TEST_F(PosterTest, ThePrintedGridFollowsTheSheetAndSkipsUnusableDirections) {
     }
     return lines;
   };
-  g.step = {0.1, 0.1};
+  g.SetStep({0.1, 0.1});
   std::vector<QPolygonF> lines = strokes();
   ASSERT_EQ(lines.size(), 10u) << "4 vertical, 6 horizontal";
   EXPECT_EQ(lines[1], QPolygonF({QPointF(1230, 120), QPointF(1230, 5460)}));
 
-  g.step = {0, 0.1};
+  g.SetStep({0, 0.1});
   EXPECT_EQ(strokes().size(), 6u);
-  g.step = {0.1, std::numeric_limits<double>::quiet_NaN()};
+  g.SetStep({0.1, std::numeric_limits<double>::quiet_NaN()});
   EXPECT_EQ(strokes().size(), 4u);
-  g.step = {0.1, 0.1};
-  g.minStep = {1001, 8};
+  g.SetStep({0.1, 0.1});
+  g.SetStepMin({1001, 8});
   EXPECT_EQ(strokes().size(), 6u);
-  g.minStep = {0, 0};
-  g.step = {1e-9, 0.1};
+  g.SetStepMin({0, 0});
+  g.SetStep({1e-9, 0.1});
   EXPECT_EQ(strokes().size(), 10000u + 6) << "a direction stops at 10,000 lines";
 
   dlg->SetPrintGrid(false);
