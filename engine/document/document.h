@@ -20,6 +20,7 @@
 #include "engine/document/layer.h"
 #include "engine/document/map_window_link.h"
 #include "engine/document/parameters.h"
+#include "engine/document/plugins.h"
 #include "engine/document/print_record.h"
 #include "engine/document/printer_mapping.h"
 #include "engine/shapes/links.h"
@@ -228,6 +229,7 @@ class CVTXDocumentCOM : public platform::com::DispatchImpl<IDocument>,
   const CVTXGrid& GetGrid() const { return grid_; }
   // The print settings the document file keeps (margins, orientation).
   CVTXPrintRecord& GetPrintRecord() { return printRecord_; }
+  CVTXPlugInsSet& GetPlugInsSet() { return plugIns_; }
   CVTXParameters& GetParameters() { return parameters_; }
   CDRect GetCalculatedArea() const { return calculatedArea_; }
 
@@ -505,6 +507,7 @@ class CVTXDocumentCOM : public platform::com::DispatchImpl<IDocument>,
   const PrinterMapping* printer_ = nullptr;
   CVTXGrid grid_;
   CVTXPrintRecord printRecord_;
+  CVTXPlugInsSet plugIns_{this};
   // Owned; made by GetPrintDialog, freed with the document.
   CPrintPrevDlg* printDialog_ = nullptr;
   void destroyPrintDialog();
