@@ -466,9 +466,12 @@ namespace {
 
 // The 300 × 300 pane showing two 210-mm sheets side by side and a 0.4 × 0.3 m picture.
 struct PreviewTest : ::testing::Test {
+  // The application must exist before the pane.
+  struct App {
+    App() { platform::ui::ensureWidgetsApp(); }
+  } app;
   CVTXPrintPreview pane;
   void SetUp() override {
-    platform::ui::ensureWidgetsApp();
     pane.resize(300, 300);
     pane.SetPrintRect({0, 0, 0.4, 0.3});
     pane.SetPaperPrn(400, 297);
