@@ -450,6 +450,17 @@ TEST_F(PrintTest, APosterPrintedToAPdfFileHasOnePagePerSheet) {
   EXPECT_TRUE(fs::exists(dir / "poster-1.pdf"));
   EXPECT_TRUE(fs::exists(dir / "poster-2.pdf"));
 
+  // Images: one PNG per sheet, at the printer's resolution.
+  choice.file = (dir / "poster.png").string();
+  dlg->SetPrinterChoice(choice);
+  okOnOpen();
+  ASSERT_TRUE(dlg->PrintRect({0, 0, 0.4, 0.3}));
+  for (const char* name : {"poster_p1.png", "poster_p2.png"}) {
+    const QImage sheet(QString::fromStdString((dir / name).string()));
+    EXPECT_EQ(sheet.size(), QSize(1240, 1754)) << name << ": A4 at 150 dpi";
+  }
+  EXPECT_FALSE(fs::exists(dir / "poster_p3.png"));
+
   choice.file = (dir / "missing" / "poster.pdf").string();
   dlg->SetPrinterChoice(choice);
   EXPECT_FALSE(dlg->PrintRect({0, 0, 0.4, 0.3})) << "an unwritable file is no print";
