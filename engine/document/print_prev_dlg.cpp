@@ -356,8 +356,13 @@ void CPrintPrevDlg::SetMargins(int top, int right, int bottom, int left) {
 void CPrintPrevDlg::CalcPaperSize() {
   const int gl = preview_->GetGlueLeft(), gr = preview_->GetGlueRight();
   const int gt = preview_->GetGlueTop(), gb = preview_->GetGlueBottom();
-  paperW_ = sheetW_ * sheetsX_ - (gl + gr) * (sheetsX_ - 1);
-  paperH_ = sheetH_ * sheetsY_ - (gt + gb) * (sheetsY_ - 1);
+  // Sheet counts worked out for a tiny preset scale can be huge (the range check refuses them on
+  // OK); the poster they make must still be a number.
+  const auto poster = [](long long sheet, long long sheets, long long glue) {
+    return static_cast<int>(std::clamp(sheet * sheets - glue * (sheets - 1), -1'000'000'000LL, 1'000'000'000LL));
+  };
+  paperW_ = poster(sheetW_, sheetsX_, gl + gr);
+  paperH_ = poster(sheetH_, sheetsY_, gt + gb);
   if (mode_ == 0) preview_->SetPaperPrn(paperW_, paperH_);
   preview_->SetPaper({paperW_, paperH_});
   topSpin_->SetRange(0, paperH_ / 2);

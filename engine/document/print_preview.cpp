@@ -120,14 +120,17 @@ void CVTXPrintPreview::Paint(QPainter& painter) const {
   painter.drawPolyline(QPolygon({{rp_ + 2, tp_ + 2}, {rp_ + 2, bp_ + 2}, {lp_ + 2, bp_ + 2}}));
 
   const QColor glue(0xC0, 0xC0, 0xC0);
+  // More bands than pixels cannot be told apart: the rest would only cost time.
+  const int columns = std::min(columns_, paneWidth_ + 1);
+  const int rows = std::min(rows_, paneHeight_ + 1);
   const int stepX = sheet_.width() - glueRight_ - glueLeft_;
-  for (int i = 1; i < columns_; ++i) {
+  for (int i = 1; i < columns; ++i) {
     const int x = lp_ + toInt(k * (sheet_.width() + static_cast<double>(stepX) * (i - 1) - glueRight_));
     const int w = std::max(1, toInt(glueRight_ * k));
     painter.fillRect(QRect(x, tp_ + 1, w, bp_ - tp_ - 2), glue);
   }
   const int stepY = sheet_.height() - glueBottom_ - glueTop_;
-  for (int i = 1; i < rows_; ++i) {
+  for (int i = 1; i < rows; ++i) {
     const int y = tp_ + toInt(k * (sheet_.height() + static_cast<double>(stepY) * (i - 1) - glueBottom_));
     const int h = std::max(1, toInt(glueBottom_ * k));
     painter.fillRect(QRect(lp_ + 1, y, rp_ - lp_ - 2, h), glue);

@@ -283,6 +283,26 @@ TEST_F(PrintTest, IDocumentPrintAnswersWhetherAJobWasWritten) {
   EXPECT_EQ(log->jobs.size(), 1u);
 }
 
+TEST_F(PrintTest, ATinyPresetScaleAsksForTooManySheetsAndOkRefusesThem) {
+  dlg->SetRunner([&](CPrintPrevDlg& d) {
+    d.findChild<QRadioButton*>("25730")->click();
+    edit("25713")->setText("0.00001");
+    leave(edit("25713"));
+    EXPECT_GT(d.GetSheetsAcross(), 100);
+    {
+      QImage pane(240, 240, QImage::Format_RGB32);
+      QPainter painter(&pane);
+      d.Preview().Paint(painter);  // every glue band of that poster would take its time
+    }
+    d.setResult(QDialog::Rejected);
+    d.accept();
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    return d.result();
+  });
+  EXPECT_FALSE(dlg->PrintRect({0, 0, 0.4, 0.3}));
+  EXPECT_EQ(messages, std::vector<std::string>{"Please enter an integer between 1 and 100."});
+}
+
 TEST_F(PrintTest, OkIsRefusedWhileThePrintScaleIsNoScale) {
   struct Case {
     const char* what;
