@@ -264,7 +264,8 @@ class CVTXDocumentCOM : public platform::com::DispatchImpl<IDocument>,
   // A layer body kept in a file of its own: written only under the document's folder or an alias
   // folder, onto a new file or one holding a layer body; read aside, the layer kept on failure.
   bool SaveLayerFile(CVTXLayer& layer, const std::string& baseFolder);
-  bool LoadLayerFile(CVTXLayer& layer, const std::string& baseFolder);
+  // With `keepOnFailure` the file is read through once aside first, so a broken file changes nothing.
+  bool LoadLayerFile(CVTXLayer& layer, const std::string& baseFolder, bool keepOnFailure = false);
 
   // --- host pass-throughs ---
   void SetModifiedFlag(bool modified = true) { holder_->SetChangedFlag(modified); }

@@ -85,7 +85,7 @@ struct Com : ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
   std::string path(const std::string& name) const { return (dir / name).string(); }
   HRESULT exportTo(const std::string& file, KvtExportPictureType type, double l, double t, double r, double b) {
-    platform::com::Bstr name(platform::com::bstrFromCp1251(file));
+    platform::com::Bstr name = platform::com::Bstr::fromCp1251(file);
     return doc->Export(name.get(), type, l, t, r, b);
   }
 };
@@ -252,7 +252,7 @@ TEST_F(Com, IdentityClassInformationAndNames) {
 
   // The document file through the members: SaveAs, then Load of another document.
   VARIANT_BOOL ok = VARIANT_FALSE;
-  platform::com::Bstr file(platform::com::bstrFromCp1251(path("m.gdt")));
+  platform::com::Bstr file = platform::com::Bstr::fromCp1251(path("m.gdt"));
   EXPECT_EQ(doc->SaveAs(file.get(), &ok), S_OK);
   EXPECT_EQ(ok, VARIANT_TRUE);
   Fixture other;
@@ -474,4 +474,91 @@ TEST(CreateInstance, ADocumentThatWorks) {
   VARIANT_BOOL modified = VARIANT_FALSE;
   doc->get_Modified(&modified);
   EXPECT_EQ(modified, VARIANT_TRUE);
+}
+
+namespace {
+
+struct EmfRecord {
+  std::uint32_t type;
+  std::vector<std::uint8_t> bytes;
+};
+// Every record in file order; empty when a size runs past the end or is not a multiple of 4.
+std::vector<EmfRecord> emfRecords(const std::vector<std::uint8_t>& b) {
+  std::vector<EmfRecord> out;
+  for (std::size_t at = 0; at + 8 <= b.size();) {
+    const std::uint32_t size = u32(b, at + 4);
+    if (size < 8 || size % 4 || at + size > b.size()) return {};
+    out.push_back({u32(b, at), std::vector<std::uint8_t>(b.begin() + static_cast<long>(at),
+                                                         b.begin() + static_cast<long>(at + size))});
+    at += size;
+  }
+  return out;
+}
+
+// Converts with the emf2svg tool; empty when it refused or is not installed.
+std::string toSvg(const std::string& emf, const std::string& svg) {
+  const std::string command = "emf2svg-conv -i '" + emf + "' -o '" + svg + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return {};
+  std::ifstream in(svg);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+TEST_F(Com, MetafilesOfTheWholeArea) {
+  CVTXLayer* layer = f.doc->CreateLayer(-1);
+  addRect(rectClass(layer, 0x2080C0), {0.01, 0.01, 0.03, 0.03});
+  CVTXType* hatched = rectClass(layer, 0x00FF00);
+  CVTXDrawParameters vp = hatched->GetViewParams();
+  vp.SetBrushStyle(bsHatched);
+  vp.SetNullPen(false);
+  vp.SetContourColor(0x0000FF);  // red, low byte first
+  vp.SetContourAlpha(0xFF);
+  hatched->SetViewParams(vp);
+  addRect(hatched, {0.05, 0.05, 0.08, 0.07});
+  f.doc->SetShowSelArea(true);
+  f.doc->SetSelArea({0, 0, 0.3, 0.3});
+
+  // The rectangle arguments do not matter to a metafile.
+  ASSERT_EQ(exportTo(path("a.emf"), epEMF, 0, 0, 0.01, 0.01), S_OK);
+  ASSERT_EQ(exportTo(path("b.emf"), static_cast<KvtExportPictureType>(7), 5, 5, 6, 6), S_OK);
+  const auto b = readBytes(path("a.emf"));
+  EXPECT_EQ(readBytes(path("b.emf")), b);
+  ASSERT_GT(b.size(), 108u);
+  EXPECT_EQ(u32(b, 0), 1u);
+  EXPECT_EQ(u32(b, 40), 0x464D4520u);
+  EXPECT_EQ(u32(b, 48), b.size());
+  const auto records = emfRecords(b);
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(u32(b, 52), records.size());
+  EXPECT_EQ(records.back().type, 14u);
+  // Bounds: what was drawn, the two rectangles (about 38 to 302 pixels), not the whole area.
+  const auto left = static_cast<std::int32_t>(u32(b, 8));
+  const auto right = static_cast<std::int32_t>(u32(b, 16));
+  EXPECT_NEAR(left, 38, 2);
+  EXPECT_NEAR(right, 302, 3);
+
+  // The filled polygon is drawn with a solid brush of its colour; the hatched one with a brush of
+  // its own (a plain metafile has no pattern of the engine's hatches) and a red pen.
+  bool solidBrush = false, redPen = false, polygon = false;
+  int brushes = 0;
+  for (const EmfRecord& r : records) {
+    if (r.type == 39) {
+      const std::uint32_t style = u32(r.bytes, 12), colour = u32(r.bytes, 16);
+      solidBrush = solidBrush || (style == 0 && colour == 0xC08020);
+      ++brushes;
+    }
+    if (r.type == 38) redPen = redPen || u32(r.bytes, 24) == 0x0000FF;
+    if (r.type == 91 || r.type == 86 || r.type == 8) polygon = true;
+  }
+  EXPECT_TRUE(solidBrush);
+  EXPECT_GE(brushes, 2);
+  EXPECT_TRUE(redPen);
+  EXPECT_TRUE(polygon);
+
+  // Another program reads it and fills with the same colours.
+  if (std::system("command -v emf2svg-conv >/dev/null 2>&1") != 0) GTEST_SKIP() << "emf2svg-conv is not installed";
+  const std::string svg = toSvg(path("a.emf"), path("a.svg"));
+  ASSERT_FALSE(svg.empty());
+  EXPECT_NE(svg.find("#2080C0"), std::string::npos) << svg.substr(0, 2000);
 }

@@ -43,22 +43,23 @@ std::string infoHeader(std::size_t width, std::size_t height) {
   return h;
 }
 
-// The rows of a 24-bit bottom-up bitmap, blue-green-red.
-std::string dibBits(const QImage& image) {
+// Appends the rows of a 24-bit bottom-up bitmap, blue-green-red, to `out`.
+void appendDibBits(const QImage& image, std::string& out) {
   const auto w = static_cast<std::size_t>(image.width());
   const auto h = static_cast<std::size_t>(image.height());
   const std::size_t stride = dibStride(w);
-  std::string bits(stride * h, '\0');
+  const std::size_t start = out.size();
+  out.resize(start + stride * h, '\0');
   for (std::size_t y = 0; y < h; ++y) {
     const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(static_cast<int>(h - 1 - y)));
-    char* d = bits.data() + y * stride;
-    for (std::size_t x = 0; x < w; ++x) {
-      d[x * 3] = static_cast<char>(qBlue(line[x]));
-      d[x * 3 + 1] = static_cast<char>(qGreen(line[x]));
-      d[x * 3 + 2] = static_cast<char>(qRed(line[x]));
+    auto* d = reinterpret_cast<std::uint8_t*>(out.data() + start + y * stride);
+    for (std::size_t x = 0; x < w; ++x, d += 3) {
+      const QRgb p = line[x];
+      d[0] = static_cast<std::uint8_t>(p);
+      d[1] = static_cast<std::uint8_t>(p >> 8);
+      d[2] = static_cast<std::uint8_t>(p >> 16);
     }
   }
-  return bits;
 }
 
 bool writeFile(const std::string& path, std::string_view bytes, std::string& error) {
@@ -105,15 +106,15 @@ CVTXDocumentCOM::ExportStatus CVTXDocumentCOM::ExportBMP(const std::string& path
   if (const ExportStatus s = RenderRaster(rect, image); s != ExportStatus::Written) return s;
   const auto w = static_cast<std::size_t>(image.width());
   const auto h = static_cast<std::size_t>(image.height());
-  const std::string bits = dibBits(image);
   std::string file(14, '\0');
+  file.reserve(kBmpPixelOffset + dibStride(w) * h);
   file[0] = 'B';
   file[1] = 'M';
-  putLe32(file, 2, static_cast<std::uint32_t>(bits.size() + kBmpPixelOffset));
+  putLe32(file, 2, static_cast<std::uint32_t>(dibStride(w) * h + kBmpPixelOffset));
   putLe32(file, 10, kBmpPixelOffset);
   file += infoHeader(w, h);
   file.append(4, '\0');
-  file += bits;
+  appendDibBits(image, file);
   std::string error;
   if (!writeFile(path, file, error)) return reportExportFailure(path, error);
   return ExportStatus::Written;
@@ -123,7 +124,8 @@ CVTXDocumentCOM::ExportStatus CVTXDocumentCOM::ExportPNG(const std::string& path
   QImage image;
   if (const ExportStatus s = RenderRaster(rect, image); s != ExportStatus::Written) return s;
   const std::string header = infoHeader(static_cast<std::size_t>(image.width()), static_cast<std::size_t>(image.height()));
-  const std::string bits = dibBits(image);
+  std::string bits;
+  appendDibBits(image, bits);
   VTXGlobalNS::PngSaveRequest request;
   request.header = reinterpret_cast<const std::uint8_t*>(header.data());
   request.headerBytes = header.size();

@@ -351,9 +351,9 @@ bool CVTXDocumentCOM::SaveLayerFile(CVTXLayer& layer, const std::string& baseFol
   return true;
 }
 
-bool CVTXDocumentCOM::LoadLayerFile(CVTXLayer& layer, const std::string& baseFolder) {
+bool CVTXDocumentCOM::LoadLayerFile(CVTXLayer& layer, const std::string& baseFolder, bool keepOnFailure) {
   if (layer.GetInternal()) return false;
-  layer.SetLoadFailed(true);
+  if (!keepOnFailure) layer.SetLoadFailed(true);
   bool viaAlias = false;
   const std::string path = resolveLinkPath(layer, baseFolder, viaAlias);
   if (path.empty()) return false;
@@ -362,6 +362,17 @@ bool CVTXDocumentCOM::LoadLayerFile(CVTXLayer& layer, const std::string& baseFol
   if (readWholeFile(path, bytes, reason) != ReadResult::Read) {
     log(lmError, VTXGlobalNS::IDS_CANNOT_OPEN_FILE, {path});
     return false;
+  }
+  if (keepOnFailure) {
+    CVTXLayer probe;
+    Archive trial(bytes);
+    trial.setBaseFolder(folderOf(path));
+    probe.Load(trial);
+    if (trial.failed()) {
+      log(lmError, VTXGlobalNS::IDS_LOAD_EXCEPTION, {path, describe(trial.error())});
+      return false;
+    }
+    layer.SetLoadFailed(true);
   }
   Archive archive(bytes);
   archive.setBaseFolder(folderOf(path));
@@ -376,4 +387,20 @@ bool CVTXDocumentCOM::LoadLayerFile(CVTXLayer& layer, const std::string& baseFol
   layer.SetLoadFailed(!consistent);
   if (!consistent) log(lmError, VTXGlobalNS::IDS_LAYER_LOAD_ERROR, {layer.GetName()});
   return consistent;
+}
+
+bool CVTXLayer::CoSaveHelper() {
+  CVTXDocumentCOM* doc = GetDoc();
+  if (!doc || GetInternal()) return false;
+  return doc->SaveLayerFile(*this, doc->GetBaseFolder());
+}
+
+bool CVTXLayer::CoLoadHelper() {
+  CVTXDocumentCOM* doc = GetDoc();
+  if (!doc || GetInternal()) return false;
+  if (!doc->LoadLayerFile(*this, doc->GetBaseFolder(), true)) return false;
+  OnScaleChanged();
+  ShakeUp();
+  Update();
+  return true;
 }

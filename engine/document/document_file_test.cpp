@@ -303,6 +303,24 @@ TEST_F(DocumentFile, LayerBodiesInFilesOfTheirOwn) {
   ASSERT_TRUE(other.doc->StoreToFile(path("linked2.gdt")));
   EXPECT_EQ(readBytes(doc), readBytes(path("linked2.gdt")));
 
+  // One layer alone: a file that cannot be read back keeps the layer as it is.
+  CVTXLayer* sheetLayer = other.doc->GetLayerList()[0];
+  const auto good = readBytes(dir / "docs" / "sheet.glr");
+  writeBytes(dir / "docs" / "sheet.glr", std::vector<std::uint8_t>(good.begin(), good.end() - 5));
+  CVTXObjectList kept;
+  sheetLayer->GetShapes(kept);
+  EXPECT_FALSE(sheetLayer->CoLoadHelper());
+  CVTXObjectList still;
+  sheetLayer->GetShapes(still);
+  EXPECT_EQ(still, kept);
+  EXPECT_FALSE(sheetLayer->GetLoadFailed());
+  EXPECT_TRUE(sheetLayer->CoSaveHelper());
+  EXPECT_EQ(readBytes(dir / "docs" / "sheet.glr"), good);
+  EXPECT_TRUE(sheetLayer->CoLoadHelper());
+  CVTXObjectList reread;
+  sheetLayer->GetShapes(reread);
+  EXPECT_EQ(reread.size(), kept.size());
+
   // A corrupt layer file fails that layer alone, and it is never written back.
   auto sheet = readBytes(dir / "docs" / "sheet.glr");
   sheet.resize(sheet.size() / 2);
