@@ -718,8 +718,6 @@ void CPrintPrevDlg::OnKillfocusPrnScale() {
 
 void CPrintPrevDlg::OnPrnPartial() { EnableFromTo(!onlyPages_); }
 
-void CPrintPrevDlg::showEvent(QShowEvent* event) { QDialog::showEvent(event); }
-
 bool CPrintPrevDlg::eventFilter(QObject* watched, QEvent* event) {
   if (watched == scaleEdit_ && event->type() == QEvent::FocusOut) OnKillfocusPrnScale();
   return QDialog::eventFilter(watched, event);
@@ -805,7 +803,7 @@ bool CPrintPrevDlg::PrintRect(const CDRect& rect) {
   for (int copy = 1; copy <= copies_; ++copy) {
     const std::string name = FormatVTXString(VTXGlobalNS::IDS_PRINT_COPY, {title, std::to_string(copy)});
     if (!target->StartJob(name, copy, copies_)) return false;
-    if (!runPages(*target, name)) {
+    if (!runPages(*target)) {
       target->Abort();
       return false;
     }
@@ -814,7 +812,7 @@ bool CPrintPrevDlg::PrintRect(const CDRect& rect) {
   return true;
 }
 
-bool CPrintPrevDlg::runPages(PrintTarget& target, const std::string&) {
+bool CPrintPrevDlg::runPages(PrintTarget& target) {
   const int columns = preview_->GetColumns(), rows = preview_->GetRows();
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {

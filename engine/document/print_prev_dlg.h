@@ -141,7 +141,6 @@ class CPrintPrevDlg : public QDialog, public PrinterMapping {
   bool AreControlsReady() const { return ready_; }
 
  protected:
-  void showEvent(QShowEvent* event) override;
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -166,7 +165,7 @@ class CPrintPrevDlg : public QDialog, public PrinterMapping {
   // The margins kept in the document's print record.
   void loadRecord();
   void storeRecord();
-  bool runPages(PrintTarget& target, const std::string& jobName);
+  bool runPages(PrintTarget& target);
   void drawCutMarks(QPainter& painter, const std::vector<CutMark>& marks) const;
 
   CVTXDocumentCOM* document_;
