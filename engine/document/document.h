@@ -30,6 +30,7 @@
 #include "platform/com/connection.h"
 #include "platform/com/dispatchimpl.h"
 #include "platform/com/errorinfo.h"
+#include "platform/com/persist.h"
 #include "platform/com/typeinfo.h"
 #include "platform/com/variant.h"
 #include "platform/gfx/canvas.h"
@@ -52,12 +53,14 @@ class CVTXDocumentCOM : public platform::com::DispatchImpl<IDocument>,
                         public IConnectionPointContainer,
                         public ISupportErrorInfo,
                         public platform::com::typelib::ProvideClassInfo2Impl<LineforgeFoundation::kDocument>,
+                        public IPersistStreamInit,
                         public DocumentLink,
                         private OwnerNotifyTarget {
  public:
   using Interfaces = platform::com::InterfaceTable<
       IDocument, platform::com::Via<IDispatch, IDocument>, IConnectionPointContainer, ISupportErrorInfo,
-      platform::com::Via<IProvideClassInfo, IProvideClassInfo2>, IProvideClassInfo2>;
+      platform::com::Via<IProvideClassInfo, IProvideClassInfo2>, IProvideClassInfo2,
+      platform::com::Via<IPersist, IPersistStreamInit>, IPersistStreamInit>;
 
   CVTXDocumentCOM();
   ~CVTXDocumentCOM() override;
@@ -70,6 +73,17 @@ class CVTXDocumentCOM : public platform::com::DispatchImpl<IDocument>,
 
   // --- ISupportErrorInfo ---
   HRESULT InterfaceSupportsErrorInfo(REFIID riid) override { return riid == IID_IDocument ? S_OK : S_FALSE; }
+
+  // --- IPersistStreamInit: a document is stored only through its file; streams carry nothing ---
+  HRESULT GetClassID(CLSID* classId) override;
+  HRESULT IsDirty() override { return holder_->IsChanged() ? S_OK : S_FALSE; }
+  HRESULT Load(IStream*) override { return S_OK; }
+  HRESULT Save(IStream*, BOOL) override { return S_OK; }
+  HRESULT GetSizeMax(std::uint64_t*) override { return S_OK; }
+  HRESULT InitNew() override {
+    Reset();
+    return S_OK;
+  }
 
   // --- IDocument: members answer S_OK and report failure through their results ---
   HRESULT get_Layers(ILayers** pVal) override;

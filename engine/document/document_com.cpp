@@ -45,6 +45,12 @@ HRESULT CVTXDocumentCOM::OnOwnedChanged(const double*) {
   return S_OK;
 }
 
+HRESULT CVTXDocumentCOM::GetClassID(CLSID* classId) {
+  if (!classId) return E_POINTER;
+  *classId = CLSID_Document;
+  return S_OK;
+}
+
 HRESULT CVTXDocumentCOM::get_Layers(ILayers** pVal) {
   if (!pVal) return E_POINTER;
   *pVal = nullptr;

@@ -236,6 +236,15 @@ TEST_F(Com, IdentityClassInformationAndNames) {
   EXPECT_EQ(errors->InterfaceSupportsErrorInfo(IID_IDocument), S_OK);
   ComPtr<IConnectionPointContainer> points;
   EXPECT_EQ(doc->QueryInterface(IConnectionPointContainer::iid, points.putVoid()), S_OK);
+  ComPtr<IPersistStreamInit> persist;
+  ASSERT_EQ(doc->QueryInterface(IPersistStreamInit::iid, persist.putVoid()), S_OK);
+  CLSID clsid{};
+  EXPECT_EQ(persist->GetClassID(&clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_Document);
+  f.holder.changed = true;
+  EXPECT_EQ(persist->IsDirty(), S_OK);
+  f.holder.changed = false;
+  EXPECT_EQ(persist->IsDirty(), S_FALSE);
 
   // Late-bound, by name, as a script does.
   OLECHAR name[] = u"CurrentScale";
