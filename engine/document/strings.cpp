@@ -31,6 +31,7 @@ const std::map<std::uint32_t, const char*>& table() {
       {IDS_ERR_TIMER, "Cannot create Timer object."},
       {IDS_DEFAULT_FACE, "Arial"},
       {IDS_MAKER, "Mervale Team"},
+      {IDS_VIEW_CLASS, "Sketchwell_View"},
       {IDS_FOLDER, "Folder"},
       {IDS_GROUP, "Group"},
       {IDS_COMPOSITION, "Composition"},

@@ -10,6 +10,7 @@ enum VTXStringId : std::uint32_t {
   IDS_VTX = 0x5E80,           // "VTX", the source of every engine log entry
   IDS_DEFAULT_FACE = 0x5E81,  // "Arial"
   IDS_MAKER = 0x5E82,         // "Mervale Team"
+  IDS_VIEW_CLASS = 0x5EA1,    // "Sketchwell_View", the object name of map windows
   IDS_FOLDER = 0x5F40,
   IDS_GROUP = 0x5F41,
   IDS_COMPOSITION = 0x5F42,

@@ -18,6 +18,7 @@
 #include "main/shell/window_size.h"
 #include "platform/com/dispeventsink.h"
 #include "platform/sys/messagebox.h"
+#include "platform/text/cp1251.h"
 #include "platform/ui/repaint_lock.h"
 #include "platform/ui/resources.h"
 
@@ -170,6 +171,9 @@ void Form1::build() {
 
   Logo = box("Logo", 128, 58);
   Logo->move(26, 14);
+  // Until the news strip draws its logos, the box shows the window's own colour.
+  Logo->setBackColor(0x00E8EADA);  // RGB(218, 234, 232), red in the low byte
+  Logo->clear();
   ScrollArea = standIn(this, "ScrollArea", 1096, 77);
   ScrollArea->move(168, 0);
   Tabs = new torvel_tabs(this);
@@ -298,7 +302,7 @@ bool Form1::LoadMainWindow() {
     log("FormLoad    Failed    " + std::to_string(step) + "    " + e.what());
     if (!torvel_main::State().KioskModeOn) {
       platform::sys::MessageBoxRequest request;
-      request.text = "The main window could not be loaded (step " + std::to_string(step) + "): " + e.what();
+      request.text = platform::text::fromUtf8("Главное окно не загрузилось (шаг ") + std::to_string(step) + "): " + e.what();
       request.icon = platform::sys::MsgIcon::Critical;
       platform::sys::messageBox(request);
     }
@@ -340,9 +344,11 @@ void Form1::runLoad(int& step) {
   log("FormLoad    30");
   services_.mapView->Interface_MapControls(*this);
   step = 10;
+  // Shown first, laid out once at the size it ends up with: the start switches give the outer
+  // size, known only once the window is shown. Nothing is painted before the load returns.
+  showFrame();
   LoadInProgress = true;
   Form_Resize();
-  showFrame();
   step = 11;
   drawStatePicture(OrgKBPNG, "");
   mdlSet32bitIcon::SetWindowIcons(this, "_qelvar", true);

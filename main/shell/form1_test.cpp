@@ -445,6 +445,9 @@ TEST_F(MainWindow, AFailingEngineCallEndsTheProgram) {
     EXPECT_THAT(failed[0], HasSubstr("FormLoad    Failed    14    template 20: ILayer.CreateClass"));
     EXPECT_EQ(exit.endedWith, 3);
     EXPECT_EQ(boxes.size(), kiosk ? 0u : 1u);
+    if (!boxes.empty()) {
+      EXPECT_THAT(boxes[0], HasSubstr("14"));
+    }
     EXPECT_EQ(indexOf(lines, "FormLoad    60"), lines.size());  // nothing after the failing step
     EXPECT_EQ(platform::settings::Store(root / "settings.ini").getSetting("qelvarru", "torvel2009", "Running", ""),
               "True");
@@ -576,6 +579,8 @@ TEST_F(MainWindow, PanelStates) {
       {"000111", "000111", "001101", 806, "000011111"},
       {"01", "01", "001101", 806, "100011111"},  // a short state leaves the rest as it is
       {"x1y0zz", "x1y001", "001101", 806, "100000011"},  // unknown characters stay, "z" resolves
+      {"", "", "001101", 806, "100000011"},                // nothing applied, nothing remembered
+      {"011000", "011000", "001101", 806, "110000000"},    // so the next state is applied in full
   };
   for (const Step& s : steps) {
     f.Interface(s.state);

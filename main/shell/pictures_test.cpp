@@ -133,6 +133,11 @@ TEST(PNGDrawingTarget, NoTargetDecodesButDrawsNothing) {
   png.PicBox(&box);
   png.OpenPNGfromRes("NOSUCHPICTURE", "PNG");
   EXPECT_EQ(png.ErrorNumber(), 1);
+  const QImage before = box.image();
+  const uint8_t notPng[] = {'B', 'M', 0x36, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0};
+  png.OpenPNGfromBytes(notPng);
+  EXPECT_EQ(png.ErrorNumber(), 1);
+  EXPECT_EQ(box.image(), before);
   png.SetToBkgrnd(false, 0, 0);  // the target takes the picture's size
   png.OpenPNGfromRes("ORGUP0", "PNG");
   EXPECT_EQ(png.ErrorNumber(), 0);
