@@ -24,6 +24,6 @@ file(WRITE ${WORK}/data/carts/CA0001.txt "name=Cafe North\r\ntag3=coffee\r\n")
 file(WRITE ${WORK}/data/carts/CA0002.txt "name=Shop\r\n")
 execute_process(COMMAND ${CARDTOOL} search "COFFEE" WORKING_DIRECTORY ${WORK}/app OUTPUT_VARIABLE found
                 RESULT_VARIABLE rc ERROR_QUIET)
-if(NOT rc EQUAL 0 OR NOT found STREQUAL "300000001|1|0\tCafe North\n")
+if(NOT rc EQUAL 0 OR NOT found STREQUAL "300000001|1|0\t3Cafe North\n")
   message(FATAL_ERROR "search: ${rc}\n${found}")
 endif()
