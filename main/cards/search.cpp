@@ -253,7 +253,9 @@ SearchResult Find(std::string_view text, std::string_view tag, const SearchData&
   StringArray keys;
   keys.items.reserve(found.size());
   for (const auto& e : found) keys.items.push_back(e.key + "|" + std::to_string(e.card) + "|" + std::to_string(e.address));
-  mdlSortStrings::SortStrings(keys, true, false);
+  // The same stable order as mdlSortStrings' Text sort, without its copying merge passes.
+  std::stable_sort(keys.items.begin(), keys.items.end(),
+                   [](const std::string& a, const std::string& b) { return mdlSortStrings::CompareText(a, b) < 0; });
   if (static_cast<long>(keys.items.size()) > kMaxFound) keys.items.resize(kMaxFound);
   result.entries = std::move(keys.items);
   result.FoundCartCount = static_cast<long>(result.entries.size());
