@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "main/cards/map_object_lookup.h"
+#include "platform/gfx/fonts.h"
 #include "platform/text/cp1251.h"
 #include "platform/ui/widgets_app_for_tests.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -71,11 +75,16 @@ struct Fixture {
 
   Fixture() {
     platform::ui::ensureWidgetsApp();
+    platform::gfx::setupFonts();
     QDir(dir.path()).mkdir("logotypes");
     QFile wide(dir.path() + "/logotypes/ca0003.gif");
     wide.open(QIODevice::WriteOnly);
     wide.write(gif(500, 40));
     wide.close();
+    QFile small(dir.path() + "/logotypes/CA0005.GIF");
+    small.open(QIODevice::WriteOnly);
+    small.write(gif(120, 30));
+    small.close();
     QFile bad(dir.path() + "/logotypes/CA0004.GIF");
     bad.open(QIODevice::WriteOnly);
     bad.write("not a picture");
@@ -256,7 +265,7 @@ struct Container {
     std::vector<long> all;
     for (int i = 0; i < entries; ++i) all.push_back(f.add("CA0001", "Кафе"));
     sc = std::make_unique<torvel_scartslist_sc>(f.data(), clock, threshold);
-    sc->resize(437, height);
+    platform::ui::resizeNow(sc.get(), 437, height);
     sc->events().EntryClick = [this](int i) { seen.push_back("click " + std::to_string(i)); };
     sc->events().ScrollStart = [this] { seen.push_back("start"); };
     sc->events().ScrollStop = [this] { seen.push_back("stop"); };
@@ -358,6 +367,63 @@ TEST(ResultListContainer, HeldButtonSpeedsUpAndStopsAtTheBottom) {
   box.sc->AddLines(a.name, a.cart, a.image, a.index);
   EXPECT_EQ(box.sc->state().ScrollOffset, 0);
   EXPECT_EQ(box.sc->frame().y(), 0);
+}
+
+// Screenshots against checked-in goldens: more than 0.5 % of the pixels differing by more than 8
+// in a channel fails, and the actual picture is written beside the build. QELVAR_UPDATE_SCREENS=1
+// writes the goldens instead.
+void expectMatchesGolden(const QImage& shot, const std::string& name) {
+  namespace fs = std::filesystem;
+  const QImage actual = shot.convertToFormat(QImage::Format_RGB32);
+  const fs::path golden = fs::path(QELVAR_TESTDATA) / "screens" / (name + ".png");
+  if (std::getenv("QELVAR_UPDATE_SCREENS") != nullptr) {
+    ASSERT_TRUE(actual.save(QString::fromStdString(golden.string())));
+    return;
+  }
+  const QImage expected = QImage(QString::fromStdString(golden.string())).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(expected.isNull()) << "no golden " << golden;
+  const char* build = std::getenv("QELVAR_BINARY_DIR");
+  const fs::path out = fs::path(build != nullptr ? build : ".") / "screens";
+  fs::create_directories(out);
+  const std::string kept = (out / (name + ".actual.png")).string();
+  ASSERT_EQ(actual.size(), expected.size()) << name << (actual.save(QString::fromStdString(kept)) ? " " : "") << kept;
+  long different = 0;
+  for (int y = 0; y < actual.height(); ++y)
+    for (int x = 0; x < actual.width(); ++x) {
+      const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
+      if (std::max({std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)), std::abs(qBlue(a) - qBlue(e))}) > 8)
+        ++different;
+    }
+  if (different > 0.005 * actual.width() * actual.height()) {
+    actual.save(QString::fromStdString(kept));
+    ADD_FAILURE() << name << ": " << different << " pixels differ, actual picture " << kept;
+  }
+}
+
+TEST(ResultListScreens, FiveEntriesDesktopAndKiosk) {
+  for (bool kiosk : {false, true}) {
+    Fixture f;
+    const long stop = f.add("G00009", "Остановка", "1");
+    f.carts[stop].StopMark = StopMarkText();
+    f.carts[stop].Addresses = {AddressRecord{}};
+    f.carts[stop].Addresses[0].Idx = "9";
+    f.carts[stop].Misc = {{fromUtf8("тип"), fromUtf8("остановка")}};
+    f.add("CA0001", "Закрытая организация", "6");
+    const long logo = f.add("CA0005", "Фирма с логотипом");
+    f.carts[logo].LogoSize = 100;
+    const long announced = f.add("CA0002", "Кафе «Берёзка»");
+    f.carts[announced].Announce1 = fromUtf8("Скидка 10 % на обеды до конца месяца");
+    const long building = f.add("G00010", "ул. Садовая, 10", "1");
+    f.carts[building].Misc = {{fromUtf8("тип"), fromUtf8("жилой дом")}, {fromUtf8("этажей"), "9"},
+                              {fromUtf8("провайдер"), fromUtf8("Тальвинск-Нет")}};
+    platform::ui::FakeScheduler clock;
+    torvel_scartslist_sc box(f.data(kiosk), clock, kiosk ? 10 : 5);
+    platform::ui::resizeNow(&box, 437, 420);
+    auto a = f.arrays({stop, 2, logo, announced, building});
+    box.Clear();
+    box.AddLines(a.name, a.cart, a.image, a.index);
+    expectMatchesGolden(box.grab().toImage(), kiosk ? "list5_kiosk_437" : "list5_desktop_437");
+  }
 }
 
 }  // namespace

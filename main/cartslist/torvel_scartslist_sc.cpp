@@ -83,7 +83,7 @@ void torvel_scartslist_sc::ScrollDownStart() {
 
 void torvel_scartslist_sc::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  frame_->resize(width(), frame_->height());
+  platform::ui::resizeNow(frame_, width(), frame_->height());
   pScroll_->move(frame_->width() - kIndicatorWidth - kIndicatorRight, pScroll_->y());
   measure();
 }

@@ -4,3 +4,6 @@ target_link_libraries(${ROOM} PUBLIC main_html main_cards main_shell_core platfo
 
 qelvar_test(NAME cartslist_test SOURCES cartslist_test.cpp ${PROJECT_SOURCE_DIR}/platform/gfx/lsan_suppressions_for_tests.cpp
             LIBS main_cartslist LABEL gui)
+if(TARGET cartslist_test)
+  target_compile_definitions(cartslist_test PRIVATE QELVAR_TESTDATA="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
+endif()
