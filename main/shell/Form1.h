@@ -112,6 +112,8 @@ class Form1 : public QWidget, public html::WelcomeHost {
   std::string GetTabsState() const { return Tabs->GetTabsState(); }
   void TabsShowWelcome();
   void RequestsWindowHide();
+  // The request form's HideMePlease (its Cancel, and right after Send): back as the back tab goes.
+  void RequestsWindow_HideMePlease() { Tabs_ClickOnBack(); }
   // The tab strip's events.
   void Tabs_ClickOnWelcome();
   void Tabs_ClickOnMap();
@@ -170,9 +172,17 @@ class Form1 : public QWidget, public html::WelcomeHost {
   std::optional<QSize> ProgramSetSize;  // the client size the program set last
   bool FormHooked = false;
 
-  // Developer tool, unreachable from the window: the map pictures refresher, which the map view
+  // Developer tools, unreachable from the window. The map pictures refresher, which the map view
   // runs after every zoom so the four fixed pictures keep their size in pixels.
   void Command8_Click();
+  // The drawing test: 50 random circles of ArcClass, then the view fitted to them.
+  void Command1_Click();
+  // The address matcher over the new-card file (setting AddressMatcherFile of the development
+  // settings; AppFolder's "newcards.txt" by default): the pairs no map object has, on the clipboard.
+  void Command7_Click();
+  void Command5_Click();  // "+": four zoom steps of 1.1 through the map view
+  void Command6_Click();  // "-": one step of 1.1 on the document directly
+  void mnDoSome_Click();  // the card page half of the card pane at once, without sliding
   void SetSearchModeTag(const std::string& tag) override { SearchModeTag = tag; }
   std::string RubricName(int number) const override;
 
@@ -276,7 +286,7 @@ class Form1 : public QWidget, public html::WelcomeHost {
   void wireEnds();
   void releaseWindow();
   void releaseDocument();
-  void weeklyCheck();
+  void weeklyCheck(const std::string& lastWeeklyUpdate);
   void idleReset();
   void wireSearch();
 

@@ -191,8 +191,10 @@ void Form1::RequestsWindowHide() { RequestsWindow->hide(); }
 void Form1::tmrCheck_Timer() {
   if (shuttingDown_) return;
   namespace k = torvel_main::keys;
-  const platform::settings::Store store = platform::settings::Store::user();
-  if (store.getSetting(k::SiteApp, k::SiteSection, k::SiteCommand, "") == "please quit") {
+  // One reading of the settings file serves the whole tick.
+  const platform::settings::Node settings = platform::settings::Store::user().load();
+  using platform::settings::Store;
+  if (Store::settingIn(settings, k::SiteApp, k::SiteSection, k::SiteCommand, "") == "please quit") {
     Form_Unload();
     return;
   }
@@ -200,12 +202,12 @@ void Form1::tmrCheck_Timer() {
   if (!s.WeeklyAutoUpdateOn || !s.InternetOn || WeeklyUpdateStarted) return;
   // The first check waits about half a minute, so the start-up's own work is done.
   if (++CheckTicks <= 15) return;
-  weeklyCheck();
+  weeklyCheck(Store::settingIn(settings, mdlMisc::kAppName, mdlMisc::kAppSection, k::LastWeeklyUpdate,
+                               torvel_main::kNoWeeklyUpdate));
 }
 
-void Form1::weeklyCheck() {
+void Form1::weeklyCheck(const std::string& last) {
   namespace k = torvel_main::keys;
-  const std::string last = mdlMisc::GetAppSetting(k::LastWeeklyUpdate, torvel_main::kNoWeeklyUpdate);
   if (torvel_main::DaysSinceWeeklyUpdate(last, mdlTime::CurrentClock().localNow()) < 7) return;
   mdlMisc::SaveAppSetting(k::RunOnceCartsOnly, "True");
   mdlMisc::SaveAppSetting(k::UpdaterWindowState, "Minimize");
@@ -247,7 +249,11 @@ void Form1::idleReset() {
   if (mdlTime::SecondsNow() - torvel_main::LastActivityTime() <= 240) return;
   // The reset repeats only after another 240 s without activity, also when a step below fails.
   torvel_main::SetLastActivityTime(mdlTime::SecondsNow());
-  if (Doc && Wnd) torvel_map::SetInitialView(*Doc, *Wnd);
+  // A map that cannot be reset still gets the rest of the reset.
+  if (Doc && Wnd) trapped("IdleReset    View", [this] {
+      torvel_map::SetInitialView(*Doc, *Wnd);
+      return true;
+    });
   ShowKeyboard(0);
   SearchModeTag.clear();
   tSearch->clear();

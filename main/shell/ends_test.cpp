@@ -21,6 +21,11 @@
 #include "platform/sys/messagebox.h"
 #include "platform/sys/shell.h"
 #include "platform/ui/picture_box.h"
+#include "platform/ui/repaint_lock.h"
+#include "main/shell/address_matcher.h"
+#include "platform/text/cp1251.h"
+#include "platform/text/qstring.h"
+#include <QClipboard>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -114,6 +119,7 @@ struct Engine {
   std::map<std::string, ComPtr<IDispatch>> layerByGuid;
   std::vector<ComPtr<IDispatch>> keep;
   double unitsPerPixel = 0.01;
+  std::string failMember;  // a member that answers E_FAIL
   std::map<Recorder*, Recorder*> shapesOf;  // a shapes collection → its class
   std::map<Recorder*, Recorder*> ownerOf;   // a shape → its class
   std::map<Recorder*, int> shapeCount;      // per class
@@ -146,6 +152,7 @@ struct Engine {
     for (size_t i = 0; i < c.args.size(); ++i) line += (i ? ", " : " ") + text(c.args[i]);
     calls.push_back(line);
     const std::string m = c.member;
+    if (m == failMember) return E_FAIL;
     if (m == "get_Window") r.result = Variant(static_cast<IDispatch*>(static_cast<IWindow*>(window.get())));
     if (m == "get_Handle") r.result = Variant(int32_t{77});
     if (m == "get_Area") r.result = Variant(static_cast<IDispatch*>(static_cast<IRect*>(area.get())));
@@ -189,6 +196,8 @@ struct Engine {
       ownerOf[shape] = shapesOf[&r];
     }
     if (ownerOf.count(&r) && m == "Delete") --shapeCount[ownerOf[&r]];
+    if (m == "Create") r.result = Variant(make<IArcStub>());
+    if (m == "get_CurrentScale") r.result = Variant(20.0);
     if (m == "put_CurrentScale") doc->events.fire(dispid::IDocumentEvents::ScaleChange);
     return S_OK;
   }
@@ -242,8 +251,12 @@ class RecordingMapView : public MapViewServices {
   void MouseWheel2(Form1&, int keys, int rotation, int, int) override {
     seen_.calls.push_back("MouseWheel2 " + std::to_string(keys) + " " + std::to_string(rotation));
   }
+  void ZoomMap(Form1&, double scale) override { seen_.calls.push_back("ZoomMap " + std::to_string(scale)); }
   void SetAA(Form1&, bool on) override { seen_.calls.push_back(std::string("SetAA ") + (on ? "true" : "false")); }
   void Interface_MapControls(Form1&) override { seen_.calls.push_back("Interface_MapControls"); }
+  void ScaleChange(Form1& f) override {
+    if (!f.MapLoading) seen_.calls.push_back("ScaleChange, locks " + std::to_string(platform::ui::RepaintLock::depth(f.MapWindow)));
+  }
   void AddPicture(Form1&, double x, double y, double w, double h, const std::string& file) override {
     char b[160];
     std::snprintf(b, sizeof b, "AddPicture %.4f %.4f %.4f %.4f ", x, y, w, h);
@@ -649,13 +662,20 @@ TEST_F(Ends, IdleResetAfterMoreThan240Seconds) {
   EXPECT_TRUE(seen.calls.empty());
   tick();  // 241 s
   EXPECT_THAT(engine->calls, ElementsAre("Width", "CurrentScale 56.575682382134", "Center", "X 8.13", "Center", "Y 6.94"));
-  EXPECT_THAT(seen.calls, ElementsAre("ShowKeyboard 0"));
+  EXPECT_THAT(seen.calls, ElementsAre("ScaleChange, locks 0", "ShowKeyboard 0"));
   EXPECT_EQ(f.SearchModeTag, "");
   EXPECT_EQ(f.tSearch->text(), "");
   tick(120);
-  EXPECT_EQ(seen.calls.size(), 1u) << "not again until more than 240 s later";
+  EXPECT_EQ(seen.calls.size(), 2u) << "not again until more than 240 s later";
   tick();
-  EXPECT_EQ(seen.calls.size(), 2u);
+  EXPECT_EQ(seen.calls.size(), 4u);
+
+  // A map that fails the reset: logged, and the search box is still emptied.
+  engine->failMember = "put_CurrentScale";
+  f.tSearch->setText("y");
+  tick(121);
+  EXPECT_EQ(f.tSearch->text(), "");
+  EXPECT_THAT(linesStartingWith("Daemon"), ElementsAre(HasSubstr("Daemon    IdleReset    View    Failed")));
 }
 
 // ---- Escape and the unload ---------------------------------------------------------------------
@@ -975,4 +995,94 @@ TEST_F(Ends, PicturesRefresherReplacesTheFourPictures) {
   EXPECT_EQ(engine->shapeCount[pictures2], 0);
   EXPECT_THAT(linesStartingWith("Map    PicturesRedrawTime"),
               ElementsAre("Map    PicturesRedrawTime    0.000000", "Map    PicturesRedrawTime    0.000000"));
+}
+
+TEST_F(Ends, DrawingTestFitsTheViewToFiftyCircles) {
+  Form1& f = load(true);
+  engine->calls.clear();
+  f.Command1_Click();
+  std::vector<double> xs, ys;
+  int arcs = 0;
+  for (const std::string& call : engine->calls) {
+    double kind, x, y, w, h, from, to;
+    if (std::sscanf(call.c_str(), "Create %lf, %lf, %lf, %lf, %lf, %lf, %lf", &kind, &x, &y, &w, &h, &from, &to) != 7)
+      continue;
+    ++arcs;
+    EXPECT_EQ(kind, atSegment);
+    EXPECT_EQ(w, h);
+    EXPECT_GE(w, 0.025);
+    EXPECT_LT(w, 0.075);
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, 6);
+    EXPECT_TRUE(x >= 10 && x < 11 && y >= 5 && y < 6) << call;
+    xs.push_back(x);
+    ys.push_back(y);
+  }
+  EXPECT_EQ(arcs, 50);
+  EXPECT_EQ(std::count(engine->calls.begin(), engine->calls.end(), "CustomDraw true"), 50);
+  // Scale 20, 0.01 document units a pixel: the fit is 20 ÷ (map size ÷ extent), the larger one.
+  const auto [minX, maxX] = std::minmax_element(xs.begin(), xs.end());
+  const auto [minY, maxY] = std::minmax_element(ys.begin(), ys.end());
+  const double sx = 20 / (f.MapWindow->width() * 0.01 / (*maxX - *minX));
+  const double sy = 20 / (f.MapWindow->height() * 0.01 / (*maxY - *minY));
+  std::string scale;
+  for (const std::string& call : engine->calls)
+    if (call.rfind("CurrentScale ", 0) == 0) scale = call.substr(13);
+  EXPECT_NEAR(std::stod(scale), 1.1 * std::max(sx, sy), 1e-9);
+  EXPECT_THAT(seen.calls, ElementsAre("ScaleChange, locks 1"));
+  EXPECT_EQ(platform::ui::RepaintLock::depth(f.MapWindow), 0);
+}
+
+TEST(AddressMatcher, StreetsOnceNumbersInOrderReportWithoutMapObjects) {
+  using platform::text::fromUtf8;
+  auto table = std::make_unique<torvel_data::MapObjectTable>();
+  table->at(7).street = fromUtf8("ул. Лесная");
+  table->at(7).house = "12";
+  std::vector<std::string> shown;
+  const std::string text = fromUtf8(
+      "1skipped\r\n5ул. Лесная - 10, 12\r\n5 улица лёсная – 12, 14а\r\n4skipped too\r\n\r\n"
+      "5проспект Мира  дом  3, корп. 2\r\n5Садовая\r\n note\r\n3\r\n\r\n5ул. 26 съезда КПСС - 1");
+  const auto m = torvel_devtools::MatchAddresses(text, *table, [&](const std::string& s) { shown.push_back(s); });
+  EXPECT_THAT(m.streets, ElementsAre(fromUtf8("ул. Лесная"), fromUtf8("просп. Мира 3/2"), fromUtf8("Садовая"),
+                                     fromUtf8("ул. 26 Съезда")));
+  EXPECT_THAT(m.numbers, ElementsAre(fromUtf8("10, 12, 12, 14А, "), "", "", "1, "));
+  EXPECT_EQ(m.report, fromUtf8("ул. Лесная\t10\r\nул. Лесная\t14А\r\nул. 26 Съезда\t1\r\n"));
+  // Without " - " the whole text is the street. A line starting with a blank is shown.
+  EXPECT_THAT(shown, ElementsAre(" note"));
+
+  // Bad input: nothing to match, each odd line shown once, no crash.
+  shown.clear();
+  EXPECT_EQ(torvel_devtools::MatchAddresses("", *table, [&](const std::string& s) { shown.push_back(s); }).report, "");
+  EXPECT_EQ(torvel_devtools::MatchAddresses("\n\n\n", *table, [&](const std::string& s) { shown.push_back(s); }).report, "");
+  EXPECT_THAT(shown, ElementsAre("", "\n\n\n"));
+}
+
+TEST_F(Ends, AddressMatcherReadsTheSettingsFileAndFillsTheClipboard) {
+  Form1& f = load();
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  f.Command7_Click();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_THAT(boxes[0], HasSubstr(root.string() + "/newcards.txt"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+
+  const fs::path file = root / "cards in.txt";
+  std::ofstream(file, std::ios::binary) << platform::text::fromUtf8("5ул. Лесная - 3");
+  store().saveSetting("torvel2009_development", "values", "AddressMatcherFile", file.string());
+  f.Command7_Click();
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("ул. Лесная\t3\r\n"));
+}
+
+TEST_F(Ends, ZoomButtonsAndTheCardPageAtOnce) {
+  Form1& f = load(true);
+  engine->calls.clear();
+  f.Command5_Click();  // the fake document stays at scale 20
+  EXPECT_THAT(seen.calls, ElementsAre("ZoomMap 18.181818", "ZoomMap 18.181818", "ZoomMap 18.181818", "ZoomMap 18.181818"));
+  seen.calls.clear();
+  engine->calls.clear();
+  f.Command6_Click();
+  EXPECT_THAT(engine->calls, ElementsAre("CurrentScale", "CurrentScale 22"));
+  EXPECT_THAT(seen.calls, ElementsAre("ScaleChange, locks 0")) << "set on the document, not through the map view's zoom";
+  f.mnDoSome_Click();
+  EXPECT_EQ(f.OrgFrame->x(), -437);
 }
