@@ -256,4 +256,13 @@ TEST_F(Search, MapObjectIdBox) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "1 2 3 4");
 }
 
+TEST_F(Search, FirstClickSwitchesTheLayoutOnceAndKioskShowsTheKeyboard) {
+  form->tSearch_Click();
+  EXPECT_TRUE(form->LayoutSwitched);
+  EXPECT_TRUE(seen.calls.empty());
+  torvel_main::State().KioskModeOn = true;
+  form->tSearch_Click();
+  EXPECT_EQ(seen.calls, (std::vector<std::string>{"ShowKeyboard 1"}));
+}
+
 }  // namespace
