@@ -4,6 +4,9 @@
 // cardtool page [--raw] <card.txt>      the card's page as the card pane gets it (desktop mode,
 //                                       photos under the current folder); --raw: its bytes as
 //                                       stored (Windows-1251)
+// cardtool search <text> [--tag=<tag>]  the search's kept entries (key|index|address) and names over
+//                                       the cards of the program folder in the current folder
+//                                       (editor mode when data/ lies beside it)
 //
 // Archives open with the configured archive passwords. Output is UTF-8 (but for page --raw); exit
 // code 0, 1 on unreadable input, 2 on a wrong command line.
@@ -13,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "main/cards/card_store.h"
 #include "main/cards/cart_to_html.h"
+#include "main/cards/search.h"
 #include "main/cards/read_cart.h"
 #include "main/cards/zarchive.h"
 #include "main/codecs/archive.h"
@@ -31,7 +36,8 @@ int usage() {
   std::fputs("usage: cardtool dir <archive.z>\n"
              "       cardtool card <card.txt>\n"
              "       cardtool card <archive.z> <member>\n"
-             "       cardtool page [--raw] <card.txt>\n",
+             "       cardtool page [--raw] <card.txt>\n"
+             "       cardtool search <text> [--tag=<tag>]\n",
              stderr);
   return 2;
 }
@@ -136,6 +142,33 @@ int printPage(const std::string& path, PageBytes bytes) {
   return 0;
 }
 
+int printSearch(const std::string& text, const std::string& tag) {
+  namespace fs = std::filesystem;
+  const fs::path app = fs::current_path();
+  CardPageEnv page;
+  page.appFolder = platform::sys::systemPath(app.string()) + "/";
+  CardStoreEnv env;
+  env.appFolder = page.appFolder;
+  env.dataFolder = platform::sys::systemPath((app.parent_path() / "data").string()) + "/";
+  env.editorMode = fs::is_directory(app.parent_path() / "data");
+  env.buildPage = torvel_main::MakePageBuilder(page);
+  env.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", platform::text::toUtf8(line).c_str()); };
+  CardStore store;
+  if (env.editorMode) {
+    torvel_main::LoadRubricatorText(store, env);
+    torvel_main::LoadCartsText(store, env);
+  } else {
+    torvel_main::LoadRubricatorArchive(store, env);
+    torvel_main::LoadCartsArchive(store, env);
+  }
+  const card_search::SearchResult r =
+      card_search::Find(card_search::TrimBlanks(text), tag, {store.carts, store.rubrics, nullptr});
+  for (long k = 1; k <= r.FoundCartCount; ++k)
+    out(r.entries[static_cast<std::size_t>(k - 1)] + "\t", r.sName[k]);
+  std::fprintf(stderr, "%ld of %ld cards listed\n", r.FoundCartCount, store.carts.Count());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,5 +179,13 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[0] == "card") return printMember(args[1], args[2]);
   if (args.size() == 2 && args[0] == "page") return printPage(args[1], PageBytes::Utf8);
   if (args.size() == 3 && args[0] == "page" && args[1] == "--raw") return printPage(args[2], PageBytes::AsStored);
+  if ((args.size() == 2 || args.size() == 3) && args[0] == "search") {
+    std::string tag;
+    if (args.size() == 3) {
+      if (args[2].rfind("--tag=", 0) != 0) return usage();
+      tag = args[2].substr(6);
+    }
+    return printSearch(args[1], tag);
+  }
   return usage();
 }
