@@ -9,6 +9,7 @@
 using platform::com::ComPtr;
 
 WindowObjectMaker& EngineWindowObjectMaker();
+void InstallScriptBinding(DocumentAutomationHooks& hooks);
 
 void InstallEngineAutomation(DocumentAutomationHooks& hooks) {
   hooks.makeLayers = [](CVTXDocumentCOM& doc, ILayers** cacheSlot) {
@@ -23,5 +24,6 @@ void InstallEngineAutomation(DocumentAutomationHooks& hooks) {
     auto* window = dynamic_cast<CVTXWnd*>(doc.GetView());
     return window ? window->GetInterface() : nullptr;
   };
+  InstallScriptBinding(hooks);
   if (!CVTXWnd::GetWindowObjectMaker()) CVTXWnd::SetWindowObjectMaker(&EngineWindowObjectMaker());
 }
