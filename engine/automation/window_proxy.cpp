@@ -30,6 +30,21 @@ namespace ev = dispid::IWindowEvents;
 
 HRESULT destroyed() { return ProxyReportError(IDS_ERR_OBJECT_DESTROYED); }
 
+// Event arguments: plain numbers own nothing, so they are laid out without initialising or clearing
+// (every mouse move passes here).
+VARIANT i4(LONG value) {
+  VARIANT v;
+  v.vt = VT_I4;
+  v.lVal = value;
+  return v;
+}
+VARIANT r8(double value) {
+  VARIANT v;
+  v.vt = VT_R8;
+  v.dblVal = value;
+  return v;
+}
+
 // The system's standard cursors by their numbers.
 std::optional<QCursor> standardCursor(unsigned id) {
   switch (id) {
@@ -154,12 +169,12 @@ class CWindowProxy : public ProxyBase<IWindow, IWindow, CVTXWnd, LineforgeFounda
   HRESULT MouseMove(ULONG flags, double x, double y) override { return mouse(ev::MouseMove, flags, x, y); }
   HRESULT Resize(LONG width, LONG height) override {
     if (detached()) return S_OK;
-    point_.fire(ev::Resize, Variant(int32_t(width)), Variant(int32_t(height)));
+    point_.fire(ev::Resize, i4(width), i4(height));
     return S_OK;
   }
   HRESULT Timer(LONG timerId) override {
     if (detached()) return S_OK;
-    point_.fire(ev::Timer, Variant(int32_t(timerId)));
+    point_.fire(ev::Timer, i4(timerId));
     return S_OK;
   }
   HRESULT KeyDown(LONG character, LONG repeatCount, LONG flags) override {
@@ -190,12 +205,12 @@ class CWindowProxy : public ProxyBase<IWindow, IWindow, CVTXWnd, LineforgeFounda
   }
   HRESULT mouse(DISPID id, ULONG flags, double x, double y) {
     if (detached()) return S_OK;
-    point_.fire(id, Variant(int32_t(flags)), Variant(x), Variant(y));
+    point_.fire(id, i4(static_cast<LONG>(flags)), r8(x), r8(y));
     return S_OK;
   }
   HRESULT key(DISPID id, LONG character, LONG repeatCount, LONG flags) {
     if (detached()) return S_OK;
-    point_.fire(id, Variant(int32_t(character)), Variant(int32_t(repeatCount)), Variant(int32_t(flags)));
+    point_.fire(id, i4(character), i4(repeatCount), i4(flags));
     return S_OK;
   }
 
