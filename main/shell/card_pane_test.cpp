@@ -12,7 +12,9 @@
 #include "main/shell/card_pane.h"
 #include "main/shell/log.h"
 #include "main/shell/mdlTime.h"
+#include "main/shell/screens_for_tests.h"
 #include "main/shell/torvel_main.h"
+#include "platform/gfx/fonts.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/exit.h"
 #include "platform/sys/shell.h"
@@ -112,6 +114,7 @@ class CardPaneTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::ui::ensureWidgetsApp();
+    platform::gfx::setupFonts();
     char tmpl[] = "/tmp/card_pane_test_XXXXXX";
     root = ::mkdtemp(tmpl);
     fs::create_directories(root / "log");
@@ -466,6 +469,13 @@ TEST_F(CardPaneTest, UpButtonScrollsWhatThePaneShows) {
   EXPECT_FALSE(f.ucCarts->state().UpHeld);
   pane->ButtonUp(f, "OrgUpPNG");
   EXPECT_FALSE(f.ucHTML->state().UpHeld);
+}
+
+TEST_F(CardPaneTest, ScreenOfTheFirstCardsPage) {
+  Form1& f = listed();
+  open(f, 1);
+  const QRect pane = f.PaneCart->geometry().united(f.OrgBackPNG->geometry()).united(f.OrgNextPNG->geometry());
+  expectMatchesGolden(f.grab(pane).toImage(), "card_pane_first_card");
 }
 
 }  // namespace
