@@ -140,6 +140,8 @@ Form1::Form1(Form1Services services, QWidget* parent)
 }
 
 Form1::~Form1() {
+  // The boxes still get events while the window's widgets go; the filter would read a Form1 that is gone.
+  delete searchFilter_;
   if (FormHooked) mdlHookForm::UnhookForm(*this);
   // The sinks disconnect before the document and window go.
   docEvents_.reset();

@@ -313,6 +313,7 @@ class Form1 : public QWidget, public html::WelcomeHost {
   Form1Services services_;
   std::unique_ptr<torvel_data::CardMapLookup> cardMap_;
   std::unique_ptr<torvel_data::CardPhotoCatalogue> cardPhotos_;
+  QObject* searchFilter_ = nullptr;  // the search boxes' event filter; gone before the boxes
   std::unique_ptr<DocEvents> docEvents_;
   std::unique_ptr<WndEvents> wndEvents_;
   QImage background_;

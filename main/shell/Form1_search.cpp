@@ -69,6 +69,7 @@ CardStore& Form1::CardData() { return services_.cards ? *services_.cards : torve
 void Form1::wireSearch() {
   tSearch->setValidator(new CodePageValidator(tSearch));
   auto* filter = new SearchBoxFilter(*this);
+  searchFilter_ = filter;
   tSearch->installEventFilter(filter);
   tSearch2->installEventFilter(filter);
   connect(tSearch, &QLineEdit::textChanged, this, [this] { RunSearch(); });

@@ -2,6 +2,7 @@
 // size commands, the record of searched texts, the direct opening of one card and the map object
 // id box, without an engine.
 
+#include "engine/automation/lineforge_foundation_stubs.h"
 #include "main/cards/card_store.h"
 #include "main/cards/search.h"
 #include "main/shell/Form1.h"
@@ -11,6 +12,7 @@
 #include "platform/sys/clock.h"
 #include "platform/sys/exit.h"
 #include "platform/text/cp1251.h"
+#include "platform/ui/repaint_lock.h"
 #include "platform/ui/widgets_app_for_tests.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +44,10 @@ class RecordingMapView : public MapViewServices {
     seen_.calls.push_back("AddMapPhotos " + std::to_string(int(x)) + " " + std::to_string(int(y)) + " " + ids);
   }
   void RemoveMapPhotos(Form1&) override { seen_.calls.push_back("RemoveMapPhotos"); }
+  void HighlightShapes(Form1& form, const std::vector<std::int32_t>& ids) override {
+    const bool locked = platform::ui::RepaintLock::depth(form.MapWindow) > 0;
+    seen_.calls.push_back("HighlightShapes " + std::to_string(ids.at(0)) + (locked ? " locked" : ""));
+  }
   std::string PhotoAnimationState(Form1&) override { return seen_.animation; }
 
  private:
@@ -88,6 +94,7 @@ class Search : public ::testing::Test {
     services.mapView = std::make_unique<RecordingMapView>(seen);
     services.cardPane = std::make_unique<RecordingCardPane>(seen);
     services.cards = &store;
+    services.mapData.table = &objects;
     services.availableScreen = [] { return QSize(1920, 1080); };
     form = std::make_unique<Form1>(std::move(services));
     form->Form_Load();
@@ -121,6 +128,7 @@ class Search : public ::testing::Test {
 
   fs::path root;
   CardStore store;
+  torvel_data::MapObjectTable objects;
   platform::sys::ManualClock clock;
   platform::sys::RecordingExit exit;
   platform::ui::FakeScheduler scheduler;
@@ -254,6 +262,53 @@ TEST_F(Search, MapObjectIdBox) {
   box->setToolTip("1 2 3 4");
   form->tSearch2_DblClick();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "1 2 3 4");
+}
+
+TEST_F(Search, FirstClickSwitchesTheLayoutOnceAndKioskShowsTheKeyboard) {
+  form->tSearch_Click();
+  EXPECT_TRUE(form->LayoutSwitched);
+  EXPECT_TRUE(seen.calls.empty());
+  torvel_main::State().KioskModeOn = true;
+  form->tSearch_Click();
+  EXPECT_EQ(seen.calls, (std::vector<std::string>{"ShowKeyboard 1"}));
+}
+
+TEST_F(Search, MapObjectIdBoxCentresAndHatchesAFoundShape) {
+  using namespace LineforgeFoundation::stubs;
+  using platform::com::ComObject;
+  using platform::com::ComPtr;
+  objects.at(12).shapeId = 120;
+  auto shape = ComObject<IShapeStub>::create();
+  shape->result = platform::com::Variant(10.0);  // every area member: left = top = width = height = 10
+  auto doc = ComObject<IDocumentStub>::create();
+  doc->result = platform::com::Variant(static_cast<IUnknown*>(static_cast<IShape*>(shape.get())));
+  auto centre = ComObject<IPointStub>::create();
+  auto window = ComObject<IWindowStub>::create();
+  window->result = platform::com::Variant(static_cast<IUnknown*>(static_cast<IPoint*>(centre.get())));
+  form->Doc = ComPtr<IDocument>(doc);
+  form->Wnd = ComPtr<IWindow>(window);
+  bool scaleByCode = false;
+  doc->onCall = [&](const tlbgen::stubs::Call& c) {
+    if (c.member == "put_CurrentScale") scaleByCode = form->ScaleByCode;
+    return S_OK;
+  };
+  form->tSearch2->setText("12.5");  // halves go to the even neighbour: object 12
+  form->tSearch2_KeyUp();
+  EXPECT_EQ(form->tSearch2->palette().color(QPalette::Base), QColor(0, 255, 0));
+  ASSERT_GE(doc->calls.size(), 2u);
+  EXPECT_EQ(doc->calls[0].member, "GetShapeByID");
+  EXPECT_EQ(doc->calls[0].args[0].lVal, 120);
+  EXPECT_EQ(doc->calls[1].member, "put_CurrentScale");
+  EXPECT_EQ(doc->calls[1].args[0].dblVal, 2);
+  EXPECT_TRUE(scaleByCode);
+  EXPECT_FALSE(form->ScaleByCode);
+  std::vector<std::string> moved;
+  for (const auto& c : centre->calls) moved.push_back(c.member + " " + std::to_string(c.args[0].dblVal));
+  EXPECT_EQ(moved, (std::vector<std::string>{"put_X 15.000000", "put_Y 15.000000"}));
+  EXPECT_EQ(window->last().member, "put_Center");
+  EXPECT_EQ(seen.calls, (std::vector<std::string>{"HighlightShapes 120 locked"}));
+  form->Doc = nullptr;
+  form->Wnd = nullptr;
 }
 
 }  // namespace

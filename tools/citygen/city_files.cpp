@@ -65,6 +65,7 @@ CityFiles makeCityFiles(const City& city) {
     out.files["program/html/" + name] = text;
   out.files["program/html/misc/sign_stela_52x.png"] = encodePng(drawStela());
   out.files["program/html/misc/sign_tl35_111x.png"] = encodePng(drawTowerSign());
+  out.files["program/html/misc/Talvinsk_160x.png"] = encodePng(drawCityPicture());
   for (const std::string& icon : weatherIcons())
     out.files["program/html/weather/" + icon + "_d.png"] = encodePng(drawWeatherIcon(icon));
 

@@ -25,8 +25,10 @@ int logoWidth(std::string_view cardId);
 Bitmap drawStela();
 Bitmap drawTowerSign();
 
-// A weather icon by its name ("clear", "rain2" …), 128 × 128 on a transparent ground.
+// A weather icon by its name ("clear", "rain2" …), 128 × 160 on a transparent ground.
 Bitmap drawWeatherIcon(std::string_view name);
+// The city picture a weather tile shows until its first report, 128 × 160.
+Bitmap drawCityPicture();
 
 // A placeholder for a resource picture: a framed face in a colour from the name, with a glyph
 // for its kind (the state digit at the end of the name picks pressed or dimmed shades).
