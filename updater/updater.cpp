@@ -5,7 +5,8 @@
 //
 // With QELVAR_UNATTENDED=1 (build steps, scripts) captions and messages go to standard output, the
 // offer starts the downloads by itself, and a run that would wait for "Закрыть" ends: 0 after
-// success, 1 after a failure.
+// success, 1 after a failure. Where no display can show a message box, the message goes to the
+// standard streams as well.
 
 #include <QApplication>
 
@@ -21,6 +22,7 @@
 #include "main/shell/web_services.h"
 #include "platform/settings/store.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/display.h"
 #include "platform/sys/messagebox.h"
 #include "platform/sys/path.h"
 #include "platform/text/cp1251.h"
@@ -57,7 +59,15 @@ void tell(int& argc, char** argv, const std::string& utf8, bool failure, bool wi
     return;
   }
   std::unique_ptr<QApplication> app;
-  if (!QApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
+  if (!QApplication::instance()) {
+    platform::sys::fallBackToOffscreenWithoutDisplay();
+    app = std::make_unique<QApplication>(argc, argv);
+  }
+  // A box nobody can see would wait for ever.
+  if (!platform::sys::platformShowsWindows(QGuiApplication::platformName().toStdString())) {
+    (failure ? std::cerr : std::cout) << utf8 << std::endl;
+    return;
+  }
   platform::sys::MessageBoxRequest request;
   request.text = platform::text::fromUtf8(utf8);
   if (!withTitle) request.title.assign(1, ' ');  // these boxes have no title of their own
