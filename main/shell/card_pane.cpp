@@ -79,7 +79,10 @@ void CardPane::Attach(Form1& f) {
     box->onMouseUp = [this, &f, name](const platform::ui::MouseEvent&) { ButtonUp(f, name); };
   }
   // The frame round the search box acts as a click into the box.
-  f.OrgSearchPNG->onMouseUp = [&f](const platform::ui::MouseEvent&) { f.tSearch_Click(); };
+  f.OrgSearchPNG->onMouseUp = [&f](const platform::ui::MouseEvent&) {
+    f.tSearch->setFocus();
+    f.tSearch_Click();
+  };
   f.OrgKBPNG->onMouseUp = [this, &f](const platform::ui::MouseEvent&) { KeyboardButtonClick(f); };
   f.ucKeyBoard->KeyPress = [this, &f](const std::string& key) { KeyboardKeyPress(f, key); };
   f.ucKeyBoard->HideMe = [this, &f] { ShowKeyboard(f, 0); };
