@@ -275,6 +275,30 @@ TEST_F(CardPaneTest, ClicksThatCannotApplyAreIgnored) {
   EXPECT_EQ(torvel_main::State().CurrentCartIndex, 0);
 }
 
+TEST_F(CardPaneTest, AKioskClickHidesTheKeyboardAndScrollFlagsFollowTheContainers) {
+  torvel_main::State().KioskModeOn = true;
+  Form1& f = listed();
+  f.ShowKeyboard(1);
+  f.tSearch->setText(QString::fromUtf8("кафе"));
+  ASSERT_FALSE(f.ucKeyBoard->isHidden());
+  open(f, 1);
+  EXPECT_TRUE(f.ucKeyBoard->isHidden());
+  EXPECT_EQ(f.OrgKBPNG->Tag, "0");
+
+  struct Flag {
+    std::function<void()> event;
+    const bool& flag;
+    bool expected;
+  };
+  for (const Flag& c : {Flag{f.ucHTML->events().ScrollStart, f.PageScrolling, true},
+                        Flag{f.ucHTML->events().ScrollStop, f.PageScrolling, false},
+                        Flag{f.ucCarts->events().ScrollStart, f.ListScrolling, true},
+                        Flag{f.ucCarts->events().ScrollStop, f.ListScrolling, false}}) {
+    c.event();
+    EXPECT_EQ(c.flag, c.expected);
+  }
+}
+
 TEST_F(CardPaneTest, RubricLinkThenBackKeepsTheRubricsView) {
   Form1& f = listed();
   open(f, 2);
