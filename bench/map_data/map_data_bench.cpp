@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "bench/bench_ratios.h"
 #include "main/map/builtinmapdata.h"
 #include "main/map/mapdatadriver.h"
 
@@ -30,25 +31,31 @@ class NullBuilder : public MapBuilder {
   }
 };
 
-// Under ctest only the small city runs, once.
-const MapDataSet& data() { return std::getenv("QELVAR_BENCH_TINY") ? smallMapData() : fullMapData(); }
+// Under ctest only the small city runs, once. Taken once: reading the environment per record would
+// be timed with the anchor.
+const MapDataSet& data() {
+  static const MapDataSet& set = std::getenv("QELVAR_BENCH_TINY") ? smallMapData() : fullMapData();
+  return set;
+}
 
 void BM_Driver(benchmark::State& state) {
+  const MapDataSet& set = data();
   NullBuilder builder;
   PhotoCatalogue catalogue;
   for (auto _ : state) {
     MapObjectTable table;
-    MapDataDriver(data(), table, builder, catalogue);
+    MapDataDriver(set, table, builder, catalogue);
     benchmark::DoNotOptimize(&table);
   }
 }
 
 void BM_AnchorCopyPoints(benchmark::State& state) {
+  const MapDataSet& set = data();
   std::vector<double> x, y;
   for (auto _ : state) {
     MapObjectTable table;  // the same table allocation as the driver pays
-    for (const MapRecord& r : data().records) {
-      const auto points = data().points.subspan(r.firstPoint, r.pointCount);
+    for (const MapRecord& r : set.records) {
+      const auto points = set.points.subspan(r.firstPoint, r.pointCount);
       x.resize(points.size());
       y.resize(points.size());
       for (std::size_t i = 0; i < points.size(); ++i) {
@@ -68,20 +75,5 @@ BENCHMARK(BM_AnchorCopyPoints)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  // Print the ratio beside the two timings, from one run of each.
-  struct Reporter : benchmark::ConsoleReporter {
-    double driver = 0, anchor = 0;
-    void ReportRuns(const std::vector<Run>& runs) override {
-      ConsoleReporter::ReportRuns(runs);
-      for (const Run& r : runs) {
-        if (r.benchmark_name().find("BM_Driver") == 0) driver = r.GetAdjustedRealTime();
-        if (r.benchmark_name().find("BM_Anchor") == 0) anchor = r.GetAdjustedRealTime();
-      }
-    }
-  } reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (reporter.anchor > 0) std::printf("driver / anchor: %.2f (target <= 1.5)\n", reporter.driver / reporter.anchor);
-  benchmark::Shutdown();
-  return 0;
+  return bench::run(argc, argv, {bench::runs("BM_Driver", "BM_AnchorCopyPoints", 1.5)});
 }

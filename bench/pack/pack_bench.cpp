@@ -140,4 +140,8 @@ BENCHMARK(zlib_pack)->Name("zlib/seal")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::runWithRatios(argc, argv, "zlib"); }
+int main(int argc, char** argv) {
+  return bench::run(argc, argv,
+                    {bench::runs("ours/pack", "zlib/pack", 4), bench::runs("ours/rekey", "zlib/rekey", 4),
+                     bench::runs("ours/seal", "zlib/seal", 4)});
+}
