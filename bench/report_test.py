@@ -38,7 +38,7 @@ def build_folder(root):
         kill -SEGV $$
         """)
     picky = script(bin_dir, "picky_bench", """\
-        for a in "$@"; do case "$a" in --benchmark_repetitions=*) ;; *) echo "unrecognized flag: $a" >&2; exit 2;; esac; done
+        for a in "$@"; do case "$a" in --benchmark_repetitions=*|--benchmark_enable_random_interleaving=true) ;; *) echo "unrecognized flag: $a" >&2; exit 2;; esac; done
         printf 'ours/p\\tanchor/p\\t0.5\\t0.5\\t0.5\\t1\\t3\\n' >> "$QELVAR_BENCH_RATIOS"
         """)
     never = script(bin_dir, "unit_test", "touch \"$0.ran\"\n")
