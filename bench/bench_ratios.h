@@ -32,6 +32,9 @@ struct Time {
   std::string counter;  // empty: the run's time per iteration
 };
 
+// The target of a pair shown for reference only: a part of a case, not held to any figure.
+inline constexpr double kReference = std::numeric_limits<double>::quiet_NaN();
+
 struct Pair {
   std::string name;    // the case as the table shows it
   std::string anchor;  // the anchor as the table shows it
@@ -61,6 +64,11 @@ struct Ratio {
   double max = std::numeric_limits<double>::quiet_NaN();
   std::size_t repetitions = 0;
   bool meets(double target) const { return median <= target; }
+  static const char* verdict(double median, double target) {
+    if (std::isnan(target)) return "reference";
+    if (std::isnan(median)) return "no figure";
+    return median <= target ? "meets" : "misses";
+  }
 };
 
 inline double medianOf(std::vector<double> v) {
@@ -195,8 +203,10 @@ inline void printRatios(const RatioReporter& reporter, const std::vector<Pair>& 
     }
     char spread[48] = "-";
     if (r.repetitions > 1) std::snprintf(spread, sizeof spread, "%.2f-%.2f", r.min, r.max);
-    std::fprintf(out, "%-44s %-36s %7.2f %15s %8.2f  %s\n", p.name.c_str(), p.anchor.c_str(), r.median, spread,
-                 p.target, std::isnan(r.median) ? "no figure" : r.meets(p.target) ? "meets" : "misses");
+    char target[32] = "-";
+    if (!std::isnan(p.target)) std::snprintf(target, sizeof target, "%.2f", p.target);
+    std::fprintf(out, "%-44s %-36s %7.2f %15s %8s  %s\n", p.name.c_str(), p.anchor.c_str(), r.median, spread, target,
+                 Ratio::verdict(r.median, p.target));
     if (file) {
       std::fprintf(file, "%s\t%s\t%.6g\t%.6g\t%.6g\t%.6g\t%zu\n", p.name.c_str(), p.anchor.c_str(), r.median, r.min,
                    r.max, p.target, r.repetitions);
