@@ -1,6 +1,8 @@
 #include "engine/document/application.h"
 
+#include "engine/automation/lineforge_foundation.h"
 #include "engine/document/strings.h"
+#include "platform/com/typeinfo.h"
 #include "platform/text/cp1251.h"
 
 bool CVTXMetaClassSet::Register(std::int32_t classId, std::uint32_t nameId, std::uint32_t iconId) {
@@ -47,6 +49,10 @@ void CVTXApplicationCOM::CheckCommandLine(const std::vector<std::string>& args) 
   for (const auto& a : args) {
     if (IsAutomationSwitch(a)) startedByAutomation_ = true;
   }
+}
+
+platform::com::ComPtr<ITypeLib> CVTXApplicationCOM::GetTL() const {
+  return platform::com::ComPtr<ITypeLib>(platform::com::typelib::typeLibOf(LineforgeFoundation::kLibrary));
 }
 
 CVTXApplicationCOM& GetCOMApplication() {

@@ -4,6 +4,9 @@
 
 #include "engine/automation/lineforge_foundation_enums.h"
 #include "engine/document/log.h"
+#include "engine/automation/lineforge_foundation.h"  // the automation interfaces
+#include "platform/com/comptr.h"
+#include "platform/com/typeinfo.h"
 
 #include <cstdint>
 #include <map>
@@ -73,6 +76,12 @@ class CVTXApplicationCOM {
   void SetNotifyString(const std::string& text);
   bool HookLogEvent(CVTXLog& entry);
 
+  // The host's automation application object (one counted reference); null until the host sets it.
+  platform::com::ComPtr<IApplication> GetInterface() const { return host_; }
+  void SetInterface(IApplication* host) { host_ = host; }
+  // The engine's own type library, LineforgeFoundation.
+  platform::com::ComPtr<ITypeLib> GetTL() const;
+
   // Looks at the process arguments for an automation start (-automation, /embedding and the like,
   // any case, as whole arguments).
   void CheckCommandLine(const std::vector<std::string>& args);
@@ -82,6 +91,7 @@ class CVTXApplicationCOM {
   CVTXMetaClassSet classes_;
   CVTXLogs logs_;
   CVTXApplication* app_ = nullptr;
+  platform::com::ComPtr<IApplication> host_;
   bool startedByAutomation_ = false;
   // Pixels within which a shape's area counts as hit.
   CSizeI maxMiss_{2, 2};

@@ -27,6 +27,7 @@
 #include "platform/gfx/canvas.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +35,7 @@
 #include <vector>
 
 class QPaintDevice;
+class QPainter;
 
 class CVTXDocumentCOM : public IConnectionPointContainer, public DocumentLink {
  public:
@@ -201,6 +203,8 @@ class CVTXDocumentCOM : public IConnectionPointContainer, public DocumentLink {
             const platform::gfx::CanvasPath* clip = nullptr);
   // The same onto any paint device (an image, a widget, a printer).
   void Draw(QPaintDevice& device, const CDRect& rect, CPoint offset, const platform::gfx::CanvasPath* clip = nullptr);
+  // The same through a painter that the caller has set up (its clip stays in force).
+  void Draw(QPainter& painter, const CDRect& rect, CPoint offset);
   // Every layer over the whole area, through the printer conversions.
   void Print(platform::gfx::Canvas& canvas, const CDRect& rect);
 
@@ -301,6 +305,18 @@ class CVTXDocumentCOM : public IConnectionPointContainer, public DocumentLink {
   void InvalidateWindow(const CRect& rect, bool erase) override;
   std::string GetBaseFolder() const override;
 
+  // --- drawing hooks of the plug-in set ---
+  // Called by the map window right before and right after the document draws a part of it: the
+  // painter's id (platform/ui/handles.h), the draw area and the scroll position in device pixels.
+  // A hook answers false for a failure; painting goes on either way. Empty until a plug-in set
+  // fills them.
+  struct PaintHooks {
+    std::function<bool(std::uint32_t painter, const CDRect& area, CPoint scroll)> before;
+    std::function<bool(std::uint32_t painter, const CDRect& area, CPoint scroll)> after;
+  };
+  void SetPaintHooks(PaintHooks hooks) { paintHooks_ = std::move(hooks); }
+  const PaintHooks& GetPaintHooks() const { return paintHooks_; }
+
   // A class tree or layer list changed: the shape id index must be made again.
   void InvalidateShapeIndex() { ++structureGeneration_; }
 
@@ -352,6 +368,7 @@ class CVTXDocumentCOM : public IConnectionPointContainer, public DocumentLink {
   int prefLayer_ = 0;
   int prefType_ = 0;
   std::int32_t lastId_ = 0;
+  PaintHooks paintHooks_;
 
   // The id index: the first shape in document order for each id, valid while neither the class
   // trees nor any class's shape list changed since it was built.

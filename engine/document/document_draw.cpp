@@ -132,6 +132,12 @@ void CVTXDocumentCOM::Draw(QPaintDevice& device, const CDRect& rect, CPoint offs
   Draw(canvas, rect, offset, clip);
 }
 
+void CVTXDocumentCOM::Draw(QPainter& painter, const CDRect& rect, CPoint offset) {
+  CachedTextMeasurer measurer;
+  platform::gfx::PainterCanvas canvas(painter, &measurer);
+  Draw(canvas, rect, offset);
+}
+
 void CVTXDocumentCOM::Print(Canvas& canvas, const CDRect&) {
   canvas.save();
   canvas.setBrushOrigin({0, 0});

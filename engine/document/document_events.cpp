@@ -12,9 +12,13 @@ namespace ev = dispid::IDocumentEvents;
 // The automation objects that events hand to sinks, one function per kind. Each engine object makes
 // its own once the object model exists; until then they are null.
 Variant eventObject(CVTXLayer* layer) { return Variant(layer ? layer->GetInterface() : static_cast<IDispatch*>(nullptr)); }
-Variant eventObject(CVTXType* type) { return Variant(type ? type->GetInterface() : static_cast<IDispatch*>(nullptr)); }
+Variant eventObject(CVTXType* type) {
+  platform::com::ComPtr<IClass> object = type ? type->GetInterface() : nullptr;
+  return Variant(static_cast<IDispatch*>(object.get()));
+}
 Variant eventObject(CVTXObject* shape) {
-  return Variant(shape ? shape->GetInterface() : static_cast<IDispatch*>(nullptr));
+  platform::com::ComPtr<IShape> object = shape ? shape->GetInterface() : nullptr;
+  return Variant(static_cast<IDispatch*>(object.get()));
 }
 
 // Remove of LayersChange: −1 when the layer left the list, 0 when it entered it.

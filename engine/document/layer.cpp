@@ -302,15 +302,32 @@ void CVTXLayer::OnTypeCreate(CVTXType* type) {
 void CVTXLayer::OnTypeChange(CVTXType* type) {
   if (!type) return;
   type->ShakeUp();
+  if (type->IsPatternable()) {
+    for (CVTXType* t : CVTXTypeList(drawOrder_)) {
+      if (auto* composition = dynamic_cast<CVTXPatternType*>(t)) composition->OtherTypeChanged(type);
+    }
+  }
   if (type->GetClassId() != ciLibrary && doc_) doc_->EvTypeChange(type);
 }
 
 void CVTXLayer::OnTypeDelete(CVTXType* type) {
+  if (type && type->IsPatternable()) {
+    for (CVTXType* t : CVTXTypeList(drawOrder_)) {
+      if (auto* composition = dynamic_cast<CVTXPatternType*>(t); composition && t != type) {
+        composition->OtherTypeDeleted(type);
+      }
+    }
+  }
   if (type && type->GetClassId() != ciLibrary && doc_) doc_->EvTypeDelete(type);
 }
 
 void CVTXLayer::OnSemanticTreeChanged(CVTXType* type, bool removed) {
   rebuildDrawOrder();
+  if (type && type->IsPatternable()) {
+    for (CVTXType* t : drawOrder_) {
+      if (auto* composition = dynamic_cast<CVTXPatternType*>(t)) composition->FlattenMasterList();
+    }
+  }
   if (!type || type->GetClassId() == ciLibrary || !doc_) return;
   doc_->EvSemanticTreeChanged(this, type, removed);
   doc_->EvDrawOrderChanged(this, type, removed);

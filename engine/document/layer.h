@@ -16,6 +16,7 @@
 #include "platform/com/guid.h"
 #include "platform/gfx/canvas.h"
 #include "platform/sys/archive.h"
+#include "platform/sys/clock.h"
 
 #include <array>
 #include <cstdint>
@@ -81,7 +82,7 @@ class CVTXLayer final : public platform::sys::ArchiveObject, public LayerLink {
   // size and a fresh GUID, attached under `parent` (the root when null) at `position`.
   CVTXType* CreateType(KvtClassEnum id, int drawOrderIndex, CVTXType* parent, int position);
   // Attaches a class with its subtree; the children keep their order. Always true.
-  bool AttachType(CVTXType* type, int drawOrderIndex, CVTXType* parent, int position);
+  bool AttachType(CVTXType* type, int drawOrderIndex, CVTXType* parent, int position) override;
   bool DropType(CVTXType* type) override;
   bool Reposition(CVTXType* type, CVTXType* newParent, CVTXType* sibling, int position) override;
   bool GetIndex(const CVTXType* type, int& index) const override;
@@ -97,7 +98,8 @@ class CVTXLayer final : public platform::sys::ArchiveObject, public LayerLink {
   void GetShapes(CVTXObjectList& out) const;
   void ShakeUp();
   void OnScaleChanged();
-  bool CheckConsistency() const { return true; }
+  // False when a graphic library of the layer could not read its file.
+  bool CheckConsistency() const;
 
   // --- drawing and hit-testing ---
   // Classes from the tail of the draw order to its head; then, on the current layer with the
@@ -125,6 +127,12 @@ class CVTXLayer final : public platform::sys::ArchiveObject, public LayerLink {
   // when anything is wrong, and fails the archive.
   void Save(platform::sys::Archive& archive);
   void Load(platform::sys::Archive& archive);
+  // Writes the layer's classes (no shapes) as a graphic library file, replacing `path` as a whole.
+  // Refused with `error` set for a layer that holds group classes or graphic libraries.
+  bool CreateLibrary(const std::string& path, const std::string& name, const std::string& description,
+                     std::string& error, const platform::sys::Clock& clock = platform::sys::systemClock());
+  // The classes that keep the layer from becoming a library; true when there are none.
+  bool CanCreateLibrary(CVTXTypeList* groups, CVTXTypeList* libraries) const;
 
   // --- life ---
   void DeleteContents();
@@ -145,6 +153,8 @@ class CVTXLayer final : public platform::sys::ArchiveObject, public LayerLink {
   bool attachToParent(CVTXType* type, CVTXType* parent, CVTXType* sibling, int position);
   bool detachFromParent(CVTXType* type);
   void rebuildDrawOrder();
+  // After a body was read: group members and composition masters find their classes by GUID.
+  void bindLoadedShapes();
   void drawConnections(platform::gfx::Canvas& canvas, const QPointF& origin);
   // The areas of a class's shapes side by side, in the class's order, so that a point is tried
   // against them without touching every shape; made again when the class's list or any area changed.

@@ -149,6 +149,8 @@ void CVTXLayer::Load(Archive& archive) {
   root_.MapToList(classes, false);
   for (CVTXType* type : classes) type->SetLayer(this);
   rebuildDrawOrder();
+  bindLoadedShapes();
+  rebuildDrawOrder();
   parameters_ = std::move(parameters);
 
   // Shapes by id, the first in draw order winning, as the document finds them.

@@ -1,5 +1,8 @@
 #include "engine/document/parameters.h"
 
+#include "engine/automation/automation.h"
+#include "engine/automation/proxy.h"
+
 #include "platform/com/safearray.h"
 #include "platform/sys/archive.h"
 
@@ -123,6 +126,15 @@ void readByteVector(Archive& a, Variant& out) {
 }
 
 }  // namespace
+
+CVTXParameters::~CVTXParameters() { DropProxy(automation_); }
+
+platform::com::ComPtr<IParameters> CVTXParameters::GetInterface() {
+  if (automation_) return platform::com::ComPtr<IParameters>(automation_);
+  platform::com::ComPtr<IParameters> object = MakeParametersObject(*this);
+  automation_ = object.get();
+  return object;
+}
 
 bool CVTXParameters::KeysEqual(const VARIANT& a, const VARIANT& b) {
   if (a.vt != b.vt) return false;

@@ -3,6 +3,8 @@
 // equal when their types and values are (texts exactly, case included): the text "5", the 32-bit 5
 // and the 16-bit 5 are three keys.
 
+#include "engine/automation/lineforge_foundation.h"  // the automation interfaces
+#include "platform/com/comptr.h"
 #include "platform/com/variant.h"
 
 #include <cstddef>
@@ -16,8 +18,18 @@ class Archive;
 class CVTXParameters {
  public:
   CVTXParameters() = default;
-  CVTXParameters(const CVTXParameters& other) = default;
-  CVTXParameters& operator=(const CVTXParameters& other) = default;
+  // A copy has pairs only: the automation object stays with the map it was made for.
+  CVTXParameters(const CVTXParameters& other) : pairs_(other.pairs_) {}
+  CVTXParameters& operator=(const CVTXParameters& other) {
+    pairs_ = other.pairs_;
+    return *this;
+  }
+  // Detaches the automation object, so a client still holding it gets errors, not freed memory.
+  ~CVTXParameters();
+
+  // The automation object, made on first request and cached here without a reference.
+  platform::com::ComPtr<IParameters> GetInterface();
+  IParameters** AutomationCache() { return &automation_; }
 
   bool Lookup(const VARIANT& key, platform::com::Variant& value) const;
   // Replaces the value of an equal key.
@@ -39,4 +51,5 @@ class CVTXParameters {
 
  private:
   std::vector<std::pair<platform::com::Variant, platform::com::Variant>> pairs_;
+  IParameters* automation_ = nullptr;
 };

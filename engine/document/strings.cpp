@@ -8,8 +8,30 @@ namespace {
 const std::map<std::uint32_t, const char*>& table() {
   static const std::map<std::uint32_t, const char*> t = {
       {IDS_VTX, "VTX"},
+      {IDS_ERR_ILLEGAL_ARGUMENT, "Illegal argument."},
+      {IDS_ERR_OBJECT_DESTROYED, "Internal object destroyed or improperly initialized."},
+      {IDS_ERR_INVALID_INDEX, "Invalid index."},
+      {IDS_ERR_GROUP_MEMBER, "Illegal operation. The shape is a member of the group."},
+      {IDS_ERR_COMPOSITION_LIST, "Cannot create Composition - illegal list of shapes."},
+      {IDS_ERR_NO_OWN_STYLES, "Internal drawing styles were not allowed for the shape."},
+      {IDS_ERR_GUID_STRING, "Invalid GUID string."},
+      {IDS_ERR_SHAPE_NOT_FOUND, "Cannot find shape which complies to the specified condition."},
+      {IDS_ERR_WINDOW_STATE, "Illegal window state code."},
+      {IDS_ERR_BAD_PARAMETER, "Incorrect parameter was used to call method."},
+      {IDS_ERR_GROUP_MEMBERSHIP, "Shape is already included in the group or belongs to the other layer."},
+      {IDS_ERR_NOT_A_MEMBER, "Shape does not belong to the group."},
+      {IDS_ERR_ITEM_NOT_FOUND, "Item not found."},
+      {IDS_ERR_LOADING_FILE, "Error while loading file."},
+      {IDS_ERR_REGISTER_DIALOG,
+       "Error while registering modeless dialog. Probably invalid handle was used or window has been created by "
+       "other thread."},
+      {IDS_ERR_UNREGISTER_DIALOG,
+       "Error while unregistering modeless dialog. Probably invalid handle was used or window was already "
+       "destroyed."},
+      {IDS_ERR_TIMER, "Cannot create Timer object."},
       {IDS_DEFAULT_FACE, "Arial"},
       {IDS_MAKER, "Mervale Team"},
+      {IDS_VIEW_CLASS, "Sketchwell_View"},
       {IDS_FOLDER, "Folder"},
       {IDS_GROUP, "Group"},
       {IDS_COMPOSITION, "Composition"},
@@ -43,6 +65,16 @@ const std::map<std::uint32_t, const char*>& table() {
       {IDS_UNLINK_ERROR, "%s::UnLink - Error %s (%s)."},
       {IDS_EARLY_VERSION, "File %s has the early version format. After saving compatibility will be lost."},
       {IDS_IMAGE_TOO_LARGE, "Picture %s is larger than the picture memory limit."},
+      {IDS_MEASUREMENT_UNITS, "Measurement units: %s."},
+      {IDS_LIBRARY_OPEN_ERROR, "Error opening file %s. Check the filename and access rights."},
+      {IDS_LIBRARY_BAD_ALIAS, "Bad alias %s."},
+      {IDS_LIBRARY_FILE_ERROR, "File processing error."},
+      {IDS_LIBRARY_CONFLICT,
+       "Classes identifiers conflict (Graphics Collection and selected layer). Please refer to the list of "
+       "conflicts below."},
+      {IDS_LIBRARY_REFUSED,
+       "Cannot create Graphic Collection from the layer %s: The layer does not comply with specified conditions."},
+      {IDS_COMPOSITION_CYCLE, "Composition class %s refers to itself; masters removed."},
       {IDS_CONNECTION_SKIPPED, "Layer %s: connection %s names a shape the layer does not hold and was skipped."},
   };
   return t;

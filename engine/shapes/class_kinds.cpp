@@ -20,8 +20,10 @@ const ViewTransform& viewOf(const CVTXType& type) {
   return doc ? doc->GetViewTransform() : plain;
 }
 
+}  // namespace
+
 // A new shape of the named kind, bound to the class with the document's next id.
-CVTXObject* createShape(CVTXType* type, std::string_view className) {
+CVTXObject* VTXGlobalNS::CreateShapeOfKind(CVTXType* type, std::string_view className) {
   std::unique_ptr<platform::sys::ArchiveObject> object = ArchiveClassRegistry::engine().create(className);
   auto* shape = dynamic_cast<CVTXObject*>(object.get());
   if (!shape) return nullptr;
@@ -30,6 +32,8 @@ CVTXObject* createShape(CVTXType* type, std::string_view className) {
   shape->NewID();
   return shape;
 }
+
+namespace {
 
 // The pen width in device pixels, in floating point.
 double penWidthPixels(const CVTXType& type, bool printing) {
@@ -53,8 +57,10 @@ std::optional<Argb> plainGround(const CVTXDrawParameters& vp) {
   return opaque(vp.GetGroundArgb());
 }
 
+}  // namespace
+
 // Anti-aliased pass of line and area classes: the tools are made once for all shapes.
-void drawStrokedPlus(CVTXType& type, Canvas& canvas, const CDRect* clip, const QPointF& origin, bool printing,
+void VTXGlobalNS::DrawStrokedClassPlus(CVTXType& type, Canvas& canvas, const CDRect* clip, const QPointF& origin, bool printing,
                      const VTXGlobalNS::DrawPatternData* pattern, bool area) {
   const CVTXDrawParameters& vp = type.GetViewParams();
   const double width = penWidthPixels(type, printing);
@@ -83,6 +89,8 @@ void drawStrokedPlus(CVTXType& type, Canvas& canvas, const CDRect* clip, const Q
   }
   type.DispatchDrawPlus(canvas, origin, clip, params, pattern, printing);
 }
+
+namespace {
 
 // Plain pass of line and area classes.
 void drawStroked(CVTXType& type, Canvas& canvas, const CDRect* clip, const CPoint& origin, bool printing,
@@ -117,18 +125,16 @@ CVTXFolderType::CVTXFolderType() {
   SetSelFlag(false);
 }
 
-CVTXObject* CVTXGroupType::CreateShape() { return createShape(this, "CVTXGroup"); }
-CVTXObject* CVTXLineType::CreateShape() { return createShape(this, "CVTXLine"); }
-CVTXObject* CVTXPolygonType::CreateShape() { return createShape(this, "CVTXPolygon"); }
-CVTXObject* CVTXRectangleType::CreateShape() { return createShape(this, "CVTXRectangle"); }
-CVTXObject* CVTXArcType::CreateShape() { return createShape(this, "CVTXArc"); }
-CVTXObject* CVTXTextType::CreateShape() { return createShape(this, "CVTXText"); }
-CVTXObject* CVTXPatternType::CreateShape() { return createShape(this, "CVTXPattern"); }
+CVTXObject* CVTXLineType::CreateShape() { return VTXGlobalNS::CreateShapeOfKind(this, "CVTXLine"); }
+CVTXObject* CVTXPolygonType::CreateShape() { return VTXGlobalNS::CreateShapeOfKind(this, "CVTXPolygon"); }
+CVTXObject* CVTXRectangleType::CreateShape() { return VTXGlobalNS::CreateShapeOfKind(this, "CVTXRectangle"); }
+CVTXObject* CVTXArcType::CreateShape() { return VTXGlobalNS::CreateShapeOfKind(this, "CVTXArc"); }
+CVTXObject* CVTXTextType::CreateShape() { return VTXGlobalNS::CreateShapeOfKind(this, "CVTXText"); }
 
 void CVTXLineType::DrawPlus(Canvas& canvas, const CDRect* clip, const QPointF& origin, bool printing,
                             const VTXGlobalNS::DrawPatternData* pattern) {
   if (!pattern && !CheckOutput(printing)) return;
-  drawStrokedPlus(*this, canvas, clip, origin, printing, pattern, IsArea());
+  VTXGlobalNS::DrawStrokedClassPlus(*this, canvas, clip, origin, printing, pattern, IsArea());
 }
 
 void CVTXLineType::Draw(Canvas& canvas, const CDRect* clip, const CPoint& origin, bool printing,
@@ -158,7 +164,7 @@ void CVTXLineType::SetViewParams(const CVTXDrawParameters& vp) {
 void CVTXAreaType::DrawPlus(Canvas& canvas, const CDRect* clip, const QPointF& origin, bool printing,
                             const VTXGlobalNS::DrawPatternData* pattern) {
   if (!pattern && !CheckOutput(printing)) return;
-  drawStrokedPlus(*this, canvas, clip, origin, printing, pattern, true);
+  VTXGlobalNS::DrawStrokedClassPlus(*this, canvas, clip, origin, printing, pattern, true);
 }
 
 void CVTXAreaType::Draw(Canvas& canvas, const CDRect* clip, const CPoint& origin, bool printing,
@@ -231,6 +237,7 @@ void RegisterEngineTypes() {
     add("CVTXLibraryType", static_cast<CVTXLibraryType*>(nullptr));
     // The shapes the classes make.
     RegisterPrimitiveShapes();
+    RegisterGroupAndCompositionShapes();
   });
 }
 

@@ -5,10 +5,14 @@
 //
 // Shape classes make their shapes by dynamic creation through ArchiveClassRegistry::engine()
 // (CVTXLine for line classes, and so on): until a shape kind has attached its factory there,
-// CreateShape answers null. Groups, compositions and libraries add their own behaviour by deriving
-// from CVTXGroupType, CVTXPatternType and CVTXLibraryType.
+// CreateShape answers null. Group, composition and graphic library classes live in group.h,
+// composition.h and library.h, included here.
 
 #include "engine/shapes/type.h"
+// Groups, compositions and graphic libraries, with their classes.
+#include "engine/shapes/composition.h"
+#include "engine/shapes/group.h"
+#include "engine/shapes/library.h"
 
 #include <map>
 #include <string>
@@ -33,32 +37,8 @@ class CVTXRootType : public CVTXFolderType {
  public:
   std::string_view archiveClassName() const override { return "CVTXRootType"; }
   KvtClassEnum GetClassId() const override { return ciError; }
-};
-
-class CVTXLibraryType : public CVTXType {
- public:
-  std::string_view archiveClassName() const override { return "CVTXLibraryType"; }
-  KvtClassEnum GetClassId() const override { return ciLibrary; }
-  bool IsPatternable() const override { return false; }
-  bool HasGraphicObjects() const override { return false; }
-  CVTXObject* CreateShape() override { return nullptr; }
-  void DrawPlus(platform::gfx::Canvas&, const CDRect*, const QPointF&, bool,
-                const VTXGlobalNS::DrawPatternData*) override {}
-  void Draw(platform::gfx::Canvas&, const CDRect*, const CPoint&, bool, const VTXGlobalNS::DrawPatternData*) override {}
-  bool CheckSelect(KvtSelectModeEnum) const override { return false; }
-};
-
-// Members of groups are drawn by their own classes, so a group class draws nothing itself.
-class CVTXGroupType : public CVTXType {
- public:
-  std::string_view archiveClassName() const override { return "CVTXGroupType"; }
-  KvtClassEnum GetClassId() const override { return ciGroup; }
-  bool IsPatternable() const override { return false; }
-  bool HasGraphicObjects() const override { return true; }
-  CVTXObject* CreateShape() override;
-  void DrawPlus(platform::gfx::Canvas&, const CDRect*, const QPointF&, bool,
-                const VTXGlobalNS::DrawPatternData*) override {}
-  void Draw(platform::gfx::Canvas&, const CDRect*, const CPoint&, bool, const VTXGlobalNS::DrawPatternData*) override {}
+  // A layer's root is never shown to clients.
+  platform::com::ComPtr<IClass> GetInterface() override { return nullptr; }
 };
 
 // Contour pen and selection pen; shows by scale and flag alone, even without shapes (a host may
@@ -141,22 +121,20 @@ class CVTXTextType : public CVTXType {
   std::map<std::pair<std::string, int>, platform::gfx::Font> fonts_;
 };
 
-class CVTXPatternType : public CVTXType {
- public:
-  std::string_view archiveClassName() const override { return "CVTXPatternType"; }
-  KvtClassEnum GetClassId() const override { return ciComposition; }
-  bool IsPatternable() const override { return true; }
-  bool HasGraphicObjects() const override { return true; }
-  CVTXObject* CreateShape() override;
-  void DrawPlus(platform::gfx::Canvas&, const CDRect*, const QPointF&, bool,
-                const VTXGlobalNS::DrawPatternData*) override {}
-  void Draw(platform::gfx::Canvas&, const CDRect*, const CPoint&, bool, const VTXGlobalNS::DrawPatternData*) override {}
-};
-
 namespace VTXGlobalNS {
 
 // Attaches the factories of the class kinds to ArchiveClassRegistry::engine(); runs once.
 void RegisterEngineTypes();
+// The same for groups and compositions; RegisterEngineTypes calls it.
+void RegisterGroupAndCompositionShapes();
+
+// A new shape of the named kind with the document's next id, bound to the class but in no list;
+// null when the registry cannot make one.
+CVTXObject* CreateShapeOfKind(CVTXType* type, std::string_view className);
+// The anti-aliased pass of line and area classes: contour and selection pens (and, for areas, the
+// fill and hatch brushes) made once from the class's view parameters, then the shape loop.
+void DrawStrokedClassPlus(CVTXType& type, platform::gfx::Canvas& canvas, const CDRect* clip, const QPointF& origin,
+                          bool printing, const DrawPatternData* pattern, bool area);
 
 // The classes of `in` whose id is `id`, in order; `out` is emptied first.
 void TypesOfClass(const CVTXTypeList& in, CVTXTypeList& out, KvtClassEnum id);

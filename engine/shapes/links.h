@@ -79,6 +79,11 @@ class LayerLink {
 
   // Tree changes asked for by a class.
   virtual bool DropType(CVTXType* type) = 0;
+  // Attaches a class with its subtree under `parent` (the root when null); graphic libraries put
+  // the classes of their files in this way. False when the layer cannot take classes.
+  virtual bool AttachType(CVTXType* /*type*/, int /*drawOrderIndex*/, CVTXType* /*parent*/, int /*position*/) {
+    return false;
+  }
   virtual void OnTypeChange(CVTXType* type) = 0;
 
   // Position forwarding of a class among its siblings and in the draw order.

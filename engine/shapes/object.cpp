@@ -1,5 +1,8 @@
 #include "engine/shapes/object.h"
 
+#include "engine/automation/automation.h"
+#include "engine/automation/proxy.h"
+
 #include "engine/shapes/selection.h"
 #include "engine/shapes/type.h"
 
@@ -43,7 +46,10 @@ std::size_t GuidHash::operator()(const GUID& g) const noexcept {
 }
 
 CVTXObject::CVTXObject() = default;
-CVTXObject::~CVTXObject() = default;
+// A client may still hold the automation object: it is detached, not left pointing here.
+CVTXObject::~CVTXObject() { DropProxy(automation_); }
+
+platform::com::ComPtr<IShape> CVTXObject::GetInterface() { return MakeShapeObject(*this); }
 
 // ---------------------------------------------------------------------------------------------
 // File record
@@ -80,6 +86,7 @@ void CVTXObject::Serialize(Archive& archive) {
   id_ = archive.readInt32();
   archive.readInt32();
   archive.readInt32();
+  ForgetShapeStyles(automation_);
   privateVP_.reset();
   if (readPresentFlag(archive)) {
     privateVP_ = std::make_unique<CVTXDrawParameters>();
@@ -108,8 +115,11 @@ void CVTXObject::SetState(KvtShapeStateEnum state) {
 }
 
 void CVTXObject::SetPrivateVP(const CVTXDrawParameters* vp) {
-  privateVP_.reset();
-  if (vp) privateVP_ = std::make_unique<CVTXDrawParameters>(*vp);
+  // Copy before the old record goes: `vp` may be that very record (a client handing a shape its
+  // own styles back).
+  std::unique_ptr<CVTXDrawParameters> copy = vp ? std::make_unique<CVTXDrawParameters>(*vp) : nullptr;
+  ForgetShapeStyles(automation_);
+  privateVP_ = std::move(copy);
 }
 
 void CVTXObject::GetLinkedObjects(CVTXObjectList& out) {

@@ -21,6 +21,8 @@
 #include "engine/shapes/geometry.h"
 #include "engine/shapes/links.h"
 #include "engine/shapes/shape_enums.h"
+#include "engine/automation/lineforge_foundation.h"  // the automation interfaces
+#include "platform/com/comptr.h"
 #include "platform/com/guid.h"
 #include "platform/gfx/canvas.h"
 #include "platform/sys/archive.h"
@@ -32,7 +34,6 @@
 #include <unordered_map>
 #include <vector>
 
-struct IDispatch;
 class CVTXType;
 class CVTXObject;
 
@@ -68,8 +69,11 @@ class CVTXObject : public platform::sys::ArchiveObject {
   // Replaces the private parameters with a copy; null drops them.
   virtual void SetPrivateVP(const CVTXDrawParameters* vp);
   virtual KvtClassEnum GetClassId() const = 0;
-  // The automation object; none until the object model exists.
-  virtual IDispatch* GetInterface() { return nullptr; }
+  // The automation object of the shape's kind (IShape, the kind's interface beside it): made on
+  // first request and cached here without a reference, so it lives while clients hold it.
+  virtual platform::com::ComPtr<IShape> GetInterface();
+  // The cache field the automation object clears when it goes.
+  IShape** AutomationCache() { return &automation_; }
   virtual double GetContourWidth() const { return 0; }
   virtual CDRect GetArea() const { return area_; }
   virtual CDRect GetSmallestArea() const { return GetArea(); }
@@ -202,6 +206,7 @@ class CVTXObject : public platform::sys::ArchiveObject {
   std::map<std::int32_t, CVTXObject*> connections_;
   CVTXParameters plugInLinks_;
   std::int32_t reserved_ = 0;
+  IShape* automation_ = nullptr;
   static inline std::uint64_t areaGeneration_ = 0;
 };
 

@@ -1,5 +1,8 @@
 #include "engine/shapes/type.h"
 
+#include "engine/automation/automation.h"
+#include "engine/automation/proxy.h"
+
 #include "engine/shapes/class_kinds.h"
 
 #include <algorithm>
@@ -26,7 +29,11 @@ constexpr double kDefaultScale = 1.0;
 
 CVTXType::CVTXType() { VTXGlobalNS::RegisterEngineTypes(); }
 
+platform::com::ComPtr<IClass> CVTXType::GetInterface() { return MakeClassObject(*this); }
+
 CVTXType::~CVTXType() {
+  // Detached first, so a client holding the class object gets errors while the shapes go.
+  DropProxy(automation_);
   while (CVTXObject* shape = shapes_.RemoveHead()) shape->Delete();
   while (!children_.empty()) {
     CVTXType* child = children_.front();

@@ -20,6 +20,8 @@
 #include "engine/shapes/links.h"
 #include "engine/shapes/object.h"
 #include "engine/shapes/shape_enums.h"
+#include "engine/automation/lineforge_foundation.h"  // the automation interfaces
+#include "platform/com/comptr.h"
 #include "platform/com/guid.h"
 #include "platform/gfx/canvas.h"
 #include "platform/sys/archive.h"
@@ -62,10 +64,15 @@ class CVTXType : public platform::sys::ArchiveObject {
 
   // --- kind operations ---
   virtual const CVTXDrawParameters& GetViewParams() const { return viewParams_; }
+  // The record itself, for the automation styles object bound to it in place; whoever writes
+  // through it tells the class afterwards (SetViewParams, Update).
+  CVTXDrawParameters& EditViewParams() { return viewParams_; }
   virtual void SetViewParams(const CVTXDrawParameters& vp) { viewParams_ = vp; }
   virtual KvtClassEnum GetClassId() const = 0;
-  // The automation object; none until the object model exists.
-  virtual IDispatch* GetInterface() { return nullptr; }
+  // The automation object of the class's kind, made on first request and cached here without a
+  // reference.
+  virtual platform::com::ComPtr<IClass> GetInterface();
+  IClass** AutomationCache() { return &automation_; }
   // The class itself; compositions add the classes of their masters.
   virtual void GetLinkedTypes(CVTXTypeList& out);
   virtual bool IsPatternable() const = 0;
@@ -207,6 +214,7 @@ class CVTXType : public platform::sys::ArchiveObject {
   bool open_ = false;
   void* treeItem_ = nullptr;
   std::int32_t userValue_ = -1;
+  IClass* automation_ = nullptr;
 };
 
 // Sets the serialisation flags for its lifetime and puts the former ones back.

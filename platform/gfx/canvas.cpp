@@ -128,8 +128,30 @@ void CanvasPath::toPath() {
   polygon_ = QPolygonF();
 }
 
+void CanvasPath::startFigure() {
+  toPath();
+  figureOpen_ = true;
+  figureHasPoints_ = false;
+}
+
+void CanvasPath::closeFigure() {
+  if (figureOpen_ && figureHasPoints_) path_.closeSubpath();
+  figureOpen_ = false;
+  figureHasPoints_ = false;
+}
+
 void CanvasPath::addPolygon(std::span<const QPointF> points, bool closed) {
   if (points.empty()) return;
+  if (figureOpen_) {
+    if (figureHasPoints_) {
+      path_.lineTo(points[0]);
+    } else {
+      path_.moveTo(points[0]);
+    }
+    figureHasPoints_ = true;
+    for (std::size_t i = 1; i < points.size(); ++i) path_.lineTo(points[i]);
+    return;
+  }
   if (form_ == Form::Empty && points.size() >= 2) {
     polygon_ = QPolygonF(QList<QPointF>(points.begin(), points.end()));
     closed_ = closed;
@@ -146,6 +168,16 @@ void CanvasPath::addPolygon(std::span<const QPointF> points, bool closed) {
 bool CanvasPath::addBeziers(std::span<const QPointF> points, bool closed) {
   if (points.size() < 4 || (points.size() - 1) % 3 != 0) return false;
   toPath();
+  if (figureOpen_) {
+    if (figureHasPoints_) {
+      path_.lineTo(points[0]);
+    } else {
+      path_.moveTo(points[0]);
+    }
+    figureHasPoints_ = true;
+    for (std::size_t i = 1; i + 2 < points.size(); i += 3) path_.cubicTo(points[i], points[i + 1], points[i + 2]);
+    return true;
+  }
   path_.moveTo(points[0]);
   for (std::size_t i = 1; i + 2 < points.size(); i += 3) path_.cubicTo(points[i], points[i + 1], points[i + 2]);
   if (closed) path_.closeSubpath();

@@ -104,6 +104,11 @@ class CanvasPath {
   // 3k + 1 points (k ≥ 1): node, control, control, node, … Another count adds nothing (false).
   bool addBeziers(std::span<const QPointF> points, bool closed);
   void addPath(const CanvasPath& other);
+  // Opens a figure that the following polygons and Bezier runs continue: each starts with a line
+  // from the end of the one before, instead of a new figure, until closeFigure.
+  void startFigure();
+  // Closes the open figure back to its first point; nothing without one.
+  void closeFigure();
 
   bool isEmpty() const { return form_ == Form::Empty || (form_ == Form::Path && path_.isEmpty()); }
   // Odd-even rule.
@@ -126,6 +131,8 @@ class CanvasPath {
   bool closed_ = false;  // whether that polygon is closed
   mutable QPainterPath path_;      // the path form; made on demand for the others
   mutable bool pathMade_ = false;  // path_ holds every figure and the odd-even rule
+  bool figureOpen_ = false;        // between startFigure and closeFigure
+  bool figureHasPoints_ = false;   // the open figure has its first point
 };
 
 // A font description in device pixels. `height` follows the platform font convention: negative is

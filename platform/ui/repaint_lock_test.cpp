@@ -20,10 +20,14 @@ class CountingWidget : public QWidget {
   void paintEvent(QPaintEvent*) override { ++paints; }
 };
 
-class RepaintLockTest : public ::testing::Test {
+// The application must exist before the fixture's widgets are made.
+struct WidgetsApp {
+  WidgetsApp() { ensureWidgetsApp(); }
+};
+
+class RepaintLockTest : public ::testing::Test, private WidgetsApp {
  protected:
   void SetUp() override {
-    ensureWidgetsApp();
     for (auto* w : {&a, &b}) {
       w->resize(40, 30);
       w->show();

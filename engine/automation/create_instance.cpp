@@ -1,0 +1,56 @@
+// The engine's own creatable automation objects, by class id. None of them is in the system's class
+// registry: only the engine makes them, for itself and its hosts.
+
+#include "engine/automation/automation.h"
+#include "engine/automation/value_proxies.h"
+
+#include <array>
+
+using platform::com::ComObject;
+using platform::com::ComPtr;
+
+namespace {
+
+template <class Impl>
+ComPtr<IUnknown> makeUnbound() {
+  auto* made = new (std::nothrow) ComObject<Impl>();
+  if (!made) return nullptr;
+  return ComPtr<IUnknown>(made->identity());
+}
+
+struct CreatableClass {
+  const CLSID* clsid;
+  ComPtr<IUnknown> (*make)();  // null until the class's automation object exists
+};
+
+// Every creatable class of the type library; the rest answer null until their objects are built.
+const std::array<CreatableClass, 15> kClassTable = {{
+    {&CLSID_Grid, nullptr},
+    {&CLSID_Point, &makeUnbound<CPointProxy>},
+    {&CLSID_Rect, &makeUnbound<CRectProxy>},
+    {&CLSID_Window, nullptr},
+    {&CLSID_PlugIns, nullptr},
+    {&CLSID_Styles, &makeUnbound<CStylesProxy>},
+    {&CLSID_Layer, nullptr},
+    {&CLSID_Layers, nullptr},
+    {&CLSID_Classes, nullptr},
+    {&CLSID_Shapes, nullptr},
+    {&CLSID_PlugInLinks, nullptr},
+    {&CLSID_Parameters, &makeUnbound<CParametersProxy>},
+    {&CLSID_Message, nullptr},
+    {&CLSID_Log, nullptr},
+    {&CLSID_Document, nullptr},
+}};
+
+}  // namespace
+
+namespace VTXGlobalNS {
+
+ComPtr<IUnknown> CreateInstance(REFCLSID clsid) {
+  for (const CreatableClass& entry : kClassTable) {
+    if (*entry.clsid == clsid) return entry.make ? entry.make() : nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace VTXGlobalNS
