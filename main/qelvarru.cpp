@@ -4,7 +4,6 @@
 #include "main/cards/card_store_startup.h"
 #include "main/map/builtinmapdata.h"
 #include "main/map/card_tables.h"
-#include "main/map/mapdatadriver.h"
 #include "main/shell/log.h"
 #include "main/shell/startup.h"
 #include "main/shell/startup_qt.h"
@@ -65,13 +64,11 @@ int main(int argc, char** argv) {
   static torvel_data::CardPhotoCatalogue photoSlots(photoCatalogue);
   cards.map = &mapLookup;
   cards.photos = &photoSlots;
-  ui.MainWindowLoadHandler = [](Form1&) {
-    torvel_data::TableOnlyBuilder builder;
-    try {
-      torvel_data::MapDataDriver(torvel_data::fullMapData(), mapObjects, builder, photoCatalogue);
-    } catch (const std::exception& e) {
-      torvel_main::LogEvent(std::string("Map    Data    Error    ") + e.what(), false);
-    }
+  // The main window's load runs the city's map records (its step 16).
+  ui.MainWindowServices = [] {
+    Form1Services services;
+    services.mapData = {&torvel_data::fullMapData(), &mapObjects, &photoCatalogue};
+    return services;
   };
   torvel_main::StartupHooks hooks;
   hooks.cardStore = &cards;

@@ -51,6 +51,8 @@ TEST(Program, StartsInLogModeAndRunsUntilEnded) {
   fs::create_directories(root / "prog");
   const fs::path program = root / "prog" / "qelvarru";
   fs::copy_file(QELVARRU_PROGRAM, program);
+  // The component library the program links lies beside it, as in a program folder.
+  fs::copy_file(QELVARRU_COMPONENT_LIBRARY, root / "prog" / fs::path(QELVARRU_COMPONENT_LIBRARY).filename());
   const fs::path settings = root / "settings.ini";
   ::setenv("QELVAR_SETTINGS_FILE", settings.c_str(), 1);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -293,7 +293,7 @@ Outcome runUpdater(const std::string& environment, const std::string& arguments)
   return o;
 }
 
-TEST(UpdaterProgram, PacksUnattendedAndRefusesOtherWords) {
+TEST(UpdaterProgram, PacksUnattendedAndRefusesBrokenWords) {
   Folders run;
   put(run.data() / "carts/CA0001.txt", "name=a\r\n");
   const fs::path settingsFile = run.temp.path() / "settings.ini";
@@ -312,10 +312,11 @@ TEST(UpdaterProgram, PacksUnattendedAndRefusesOtherWords) {
   EXPECT_EQ(failed.code, 1);
   EXPECT_THAT(failed.out, testing::HasSubstr("CAx001.txt"));
 
-  for (const char* words : {"", "server http://x/", "gen /tmp", "Pack"}) {
+  // Words that are not whole are refused before anything runs.
+  for (const char* words : {"server ftp://x/", "server", "gen"}) {
     const Outcome refused = runUpdater(env, words);
     EXPECT_EQ(refused.code, 2) << words;
-    EXPECT_EQ(refused.out, "only pack is available in this build\n") << words;
+    EXPECT_THAT(refused.out, testing::StartsWith("updater: ")) << words;
   }
 }
 

@@ -28,6 +28,24 @@ std::string pickNonce(std::string_view nonce) {
   return pick;
 }
 
+std::string requestKey() { return requestKey(platform::settings::Store::user()); }
+
+std::string requestKey(const platform::settings::Store& store) {
+  std::string key = store.getSetting(kSettingsApplication, kSettingsSection, kRequestKeyKey,
+                                     kRequestKeyDefault);
+  // An emptied setting would make every id a digest of the fields alone; the site would refuse it.
+  if (key.empty()) key = kRequestKeyDefault;
+  return key;
+}
+
+std::string pickRequestId(std::string_view requestId) {
+  if (requestId.size() != kRequestCheckPositions.size()) return {};
+  std::string pick;
+  pick.reserve(kRequestCheckPositions.size());
+  for (std::size_t position : kRequestCheckPositions) pick += requestId[position];
+  return pick;
+}
+
 std::string installIdMix(std::string_view machineId, std::string_view randomPart) {
   std::string mix;
   mix.reserve(24);

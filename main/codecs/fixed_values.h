@@ -1,9 +1,10 @@
 #pragma once
 // The values this system chose where both sides of an exchange must agree: the archive passwords
 // (packer and card store), the nonce pick of the site's checks (informers, the web site and our
-// local test site) and the installation-id mix. Everything that needs them comes here; nothing
+// local test site), the request form's key and check positions, and the installation-id mix. Everything that needs them comes here; nothing
 // repeats them.
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,20 @@ ArchivePasswords archivePasswords(const platform::settings::Store& store);
 // The 16 nonce characters rearranged for a site check: characters 9..11, 0..3, 12..15, 4..8
 // (0-based). A nonce of any other length gives "", which matches no check.
 std::string pickNonce(std::string_view nonce);
+
+// The request form's key: the first part of what its request id digests. It is a key shared with
+// the web site, so it is a setting (Site.RequestKey) whose built-in value the site knows too.
+inline constexpr std::string_view kRequestKeyKey = "Site.RequestKey";
+inline constexpr std::string_view kRequestKeyDefault = "Tlv7Rq2xPm9Kd4Wn8Hs3";
+std::string requestKey();
+std::string requestKey(const platform::settings::Store& store);
+
+// The 0-based positions of the request id whose characters, in this order, form the text the
+// request check digests.
+inline constexpr std::array<std::size_t, 16> kRequestCheckPositions = {13, 2, 7, 0, 11, 5, 14, 9,
+                                                                       3,  15, 6, 1, 10, 4, 12, 8};
+// The 16 characters of a request id at those positions; "" for an id of any other length.
+std::string pickRequestId(std::string_view requestId);
 
 // The 24-character mixing string of an installation id: for i = 0..7 the machine-id characters
 // 2i and 2i+1, then random-part character i. Characters beyond a short argument are left out.

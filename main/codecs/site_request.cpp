@@ -113,4 +113,50 @@ std::string CheckedReplyPayload(std::string_view body) {
   return std::string(payload);
 }
 
+std::string SignedRequestCheck(std::string_view nonce, std::string_view machineId,
+                               std::string_view installationId, std::string_view selector) {
+  const std::string text = fixed_values::pickNonce(nonce) + lowerMd5(machineId) +
+                           lowerMd5(installationId) + lowerMd5(selector);
+  return lowerMd5(text).substr(0, kCheckLength);
+}
+
+std::string SignedRequestBody(std::string_view nonce, std::string_view machineId,
+                              std::string_view installationId, std::string_view selector) {
+  std::string body = "&a=";
+  body.append(nonce).append(SignedRequestCheck(nonce, machineId, installationId, selector));
+  body.append("&b=").append(machineId).append("&c=").append(installationId);
+  body.append("&x1=").append(selector);
+  return body;
+}
+
+std::string CheckedReplyChunk(std::string_view siteNonce, std::string_view payload) {
+  const std::string check =
+      lowerMd5(fixed_values::pickNonce(siteNonce) + lowerMd5(payload)).substr(0, kCheckLength);
+  std::string chunk(kReplyOk);
+  chunk.append(kCrLf).append(siteNonce).append(check).append(kCrLf).append(payload);
+  return chunk;
+}
+
+std::string RequestFormId(std::string_view key, std::string_view name, std::string_view mail,
+                          std::string_view text, std::string_view info) {
+  std::string all(key);
+  all.append(name).append(mail).append(text).append(info);
+  return lowerMd5(all).substr(0, 16);
+}
+
+std::string RequestFormCheck(std::string_view requestId) {
+  const std::string pick = fixed_values::pickRequestId(requestId);
+  if (pick.empty()) return {};
+  return lowerMd5(pick).substr(0, 16);
+}
+
+std::string RequestFormBody(std::string_view key, std::string_view name, std::string_view mail,
+                            std::string_view text, std::string_view info) {
+  const std::string id = RequestFormId(key, name, mail, text, info);
+  std::string body = "id=" + id + RequestFormCheck(id);
+  body.append("&name=").append(name).append("&mail=").append(mail);
+  body.append("&text=").append(text).append("&info=").append(info);
+  return body;
+}
+
 }  // namespace mdlCipher

@@ -4,7 +4,11 @@
 
 #include "main/codecs/fixed_values.h"
 #include "main/codecs/md5.h"
+#include "platform/settings/store.h"
 #include "platform/text/cp1251.h"
+
+#include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -91,6 +95,29 @@ TEST(SiteRequest, PayloadIsAcceptedOnlyWithItsCheck) {
 TEST(SiteRequest, PayloadWithLineBreaksIsReturnedWhole) {
   const std::string payload = "a~b~c\r\nd~e~f";
   EXPECT_EQ(CheckedReplyPayload(chunk(kNonce, "48b830b57c5c57b5", payload)), payload);
+}
+
+// The request form's check digests the id's characters in the shared order; the key is a setting.
+TEST(SiteRequest, RequestFormIdCheckAndKey) {
+  EXPECT_EQ(fixed_values::pickRequestId("0123456789abcdef"), "d270b5e93f61a4c8");
+  EXPECT_EQ(fixed_values::pickRequestId("0123456789abcde"), "");
+  EXPECT_EQ(RequestFormCheck("short"), "");
+
+  const std::string id = RequestFormId("Tlv7Rq2xPm9Kd4Wn8Hs3", "n", "m", "t", "i");
+  EXPECT_EQ(id, mdlMD5_2010::MD5StringLower("Tlv7Rq2xPm9Kd4Wn8Hs3nmti").substr(0, 16));
+  EXPECT_EQ(RequestFormCheck(id), mdlMD5_2010::MD5StringLower(fixed_values::pickRequestId(id)).substr(0, 16));
+  EXPECT_EQ(RequestFormBody("Tlv7Rq2xPm9Kd4Wn8Hs3", "n", "m", "t", "i"),
+            "id=" + id + RequestFormCheck(id) + "&name=n&mail=m&text=t&info=i");
+
+  const auto file = std::filesystem::temp_directory_path() / ("request_key_" + std::to_string(getpid()) + ".ini");
+  const platform::settings::Store store(file);
+  EXPECT_EQ(fixed_values::requestKey(store), "Tlv7Rq2xPm9Kd4Wn8Hs3");
+  ASSERT_TRUE(store.saveSetting("qelvarru", "torvel2009", "Site.RequestKey", "another"));
+  EXPECT_EQ(fixed_values::requestKey(store), "another");
+  ASSERT_TRUE(store.saveSetting("qelvarru", "torvel2009", "Site.RequestKey", ""));
+  EXPECT_EQ(fixed_values::requestKey(store), "Tlv7Rq2xPm9Kd4Wn8Hs3");
+  std::filesystem::remove(file);
+  std::filesystem::remove(file.string() + ".lock");
 }
 
 }  // namespace

@@ -1,35 +1,197 @@
 #pragma once
-// The main window. Its load handler gives the window its frame from the start switches and its
-// background colour, runs what later work adds to the load (the map, the panes, the timers), and
-// shows the window. Closing it (its close button, or Escape outside kiosk mode) unloads the program.
+// The main window. Its load binds the map document of the map control, creates the map's layers
+// and style templates, runs the city's map records, lays out the panes around the map, applies
+// the first panel state and starts the window's timers. Its layout is computed in pixels from the
+// client area on every size change; the panel state shows, hides, widens and narrows the panes.
+// Closing it (its close button, or Escape outside kiosk mode) unloads the program.
 
+#include "engine/automation/lineforge_foundation.h"
+#include "main/html/welcome_host.h"
+#include "main/map/mapdataset.h"
+#include "main/map/mapobjecttable.h"
+#include "main/map/photocatalogue.h"
+#include "main/shell/informer_services.h"
+#include "main/shell/map_control_site.h"
+#include "main/shell/map_templates.h"
+#include "main/shell/map_view_services.h"
+#include "main/shell/mdlMisc_pictures.h"
+#include "main/shell/torvel_button.h"
+#include "main/shell/window_services.h"
+#include "platform/com/comptr.h"
+#include "platform/sys/exit.h"
+#include "platform/ui/picture_box.h"
+#include "platform/ui/scheduler.h"
+
+#include <QImage>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <string>
 
-class Form1 : public QWidget {
-  Q_OBJECT
+namespace html {
+class torvel_welcome;
+class torvel_shtml_sc;
+}  // namespace html
 
+// The map data the load runs and the tables it fills; search, card pane and map view read the
+// same instances through Form1.
+struct MapDataBinding {
+  const torvel_data::MapDataSet* data = nullptr;  // none: the load builds no map
+  torvel_data::MapObjectTable* table = nullptr;
+  torvel_data::PhotoCatalogue* photos = nullptr;
+};
+
+// What the main window is built with; every member has a working default.
+struct Form1Services {
+  platform::ui::Scheduler* scheduler = nullptr;  // the event loop's
+  platform::sys::Exit* exit = nullptr;           // how a failed load ends the program; ProgramExit()
+  std::unique_ptr<MapControlSite> mapSite;       // the stand-in
+  std::unique_ptr<MapViewServices> mapView;
+  std::unique_ptr<InformerServices> informers;
+  std::unique_ptr<WindowServices> windows;
+  MapDataBinding mapData;
+};
+
+class Form1 : public QWidget, public html::WelcomeHost {
  public:
   explicit Form1(QWidget* parent = nullptr);
+  explicit Form1(Form1Services services, QWidget* parent = nullptr);
+  ~Form1() override;
 
   // The rest of the load, run after the frame is set and before the window is shown; the window is
-  // shown afterwards unless the handler showed it itself.
+  // shown afterwards unless the handler showed it itself. Without one the window's own load runs.
   std::function<void(Form1&)> LoadHandler;
   // The unload. Without one the user-action list is saved, "Running" set to "False" and the
   // program quits.
   std::function<void(Form1&)> UnloadHandler;
 
   void Form_Load();
+  // The window's own load: map, layers, templates, layout, panel state, timers. False when it
+  // failed (logged, reported, the program ended with code 3).
+  bool LoadMainWindow();
+
+  // The layout of every pane from the client area's size.
+  void Form_Resize();
+  void PlaceMapButtons();
+  // Applies a panel state (six characters: map width, info pane, search group, card pane, its back,
+  // previous and next buttons, its scroll buttons; "0", "1", "z" for the saved state).
+  void Interface(const std::string& sState) override;
+
+  // html::WelcomeHost
+  void TabsShowMap() override {}
+  void TabsShowSettings() override {}
+  void RequestsWindowShow() override {}
+  void Search(const std::string&) override {}
+  void TabSet1() override {}
+  void TabSet2() override {}
+  void TabSet3() override {}
+  void SetTabsState(const std::string&) override {}
+  void SetTabsContextTag(const std::string&) override {}
+  void SetSearchModeTag(const std::string& tag) override { SearchModeTag = tag; }
+  std::string RubricName(int number) const override;
+
+  // The window's background as a persistent client image: what the picture boxes blend over.
+  const QImage& BackgroundImage() const { return background_; }
+  static constexpr QRgb kBackColor = 0xFFDAEAE8;  // RGB(218, 234, 232)
+
+  // Shared state of the map routines.
+  platform::com::ComPtr<IDocument> Doc;
+  platform::com::ComPtr<IWindow> Wnd;
+  torvel_map::MapLayerGuids Layers;
+  torvel_map::StyleTemplates Templates;
+  // The map window's handle as the engine gives it, and the card pane: what the window hooks test
+  // the pointer against. The map window's widget is MapWindow.
+  int32_t MapWindowHandle = 0;
+  QWidget* CardPaneHandle = nullptr;
+  bool MapLoading = false;
+  bool LoadInProgress = false;
+  int PaneWidth = 437;
+  std::string CurrentPanelState;
+  std::string SavedPanelState;
+  std::string SearchModeTag;
+  const MapDataBinding& MapData() const { return services_.mapData; }
+  MapViewServices& MapView() { return *services_.mapView; }
+  InformerServices& Informers() { return *services_.informers; }
+  platform::ui::Scheduler& Scheduler() { return *services_.scheduler; }
+
+  // The panes and controls, placed by the layout.
+  QWidget* MapWindow = nullptr;
+  platform::ui::PictureBox* MapWindowWait = nullptr;
+  html::torvel_welcome* WelcomeWindow = nullptr;
+  QWidget* RequestsWindow = nullptr;  // stand-in
+  QWidget* SettingsWindow = nullptr;  // stand-in
+  QWidget* PaneCart = nullptr;
+  QWidget* PaneInfo = nullptr;        // stand-in
+  QWidget* OrgFrame = nullptr;
+  QWidget* ucCarts = nullptr;         // stand-in
+  html::torvel_shtml_sc* ucHTML = nullptr;
+  QWidget* ucKeyBoard = nullptr;      // stand-in, 746 × 393
+  QWidget* ScrollArea = nullptr;      // stand-in
+  platform::ui::PictureBox* Logo = nullptr;
+  QWidget* Tabs = nullptr;            // stand-in
+  mdlMisc::StatePictureBox* OrgBackPNG = nullptr;
+  mdlMisc::StatePictureBox* OrgPrevPNG = nullptr;
+  mdlMisc::StatePictureBox* OrgNextPNG = nullptr;
+  mdlMisc::StatePictureBox* OrgUpPNG = nullptr;
+  mdlMisc::StatePictureBox* OrgDownPNG = nullptr;
+  mdlMisc::StatePictureBox* OrgSearchPNG = nullptr;
+  mdlMisc::StatePictureBox* OrgKBPNG = nullptr;
+  QLineEdit* tSearch = nullptr;
+  QLineEdit* tSearch2 = nullptr;
+  torvel_button* MapPlus = nullptr;
+  torvel_button* MapMinus = nullptr;
+  torvel_button* MapLeft = nullptr;
+  torvel_button* MapRight = nullptr;
+  torvel_button* MapUp = nullptr;
+  torvel_button* MapDown = nullptr;
+  platform::ui::PictureBox* TabFrameLT = nullptr;
+  platform::ui::PictureBox* TabFrameLB = nullptr;
+  platform::ui::PictureBox* TabFrameLM = nullptr;
+  platform::ui::PictureBox* TabFrameCT = nullptr;
+  platform::ui::PictureBox* TabFrameCB = nullptr;
+  platform::ui::PictureBox* TabFrameRT = nullptr;
+  platform::ui::PictureBox* TabFrameRB = nullptr;
+  platform::ui::PictureBox* TabFrameRM = nullptr;
+
+  // Timers, off until the load starts them.
+  platform::ui::Timer tmrCheck;          // 2 s, outside kiosk mode
+  platform::ui::Timer tmrDaemon;         // 2 s
+  platform::ui::Timer ScrollAreaTimer1;  // 20 ms, the news strip
+  platform::ui::Timer ScrollAreaTimer2;  // 1 s
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
+  class DocEvents;
+  class WndEvents;
+
+  void build();
   void applyStartFrame();
   void showFrame();
+  void runLoad(int& step);
+  void bindMap();
+  void placeFrame();
+  void setMapWidth(int width);
+  void applyElement(int position, char c);
+  void drawStatePicture(mdlMisc::StatePictureBox* box, std::string_view state);
+  void drawBackPicture(mdlMisc::StatePictureBox* box);
+  void updateBackground();
 
+  Form1Services services_;
+  std::unique_ptr<DocEvents> docEvents_;
+  std::unique_ptr<WndEvents> wndEvents_;
+  QImage background_;
+  QSize laidOutSize_;
+  std::map<QObject*, QImage> framePictures_;  // each frame piece's picture, read once  // the client size the layout last ran for
   bool sized_ = false;  // a width and a height were given
   bool unloaded_ = false;
+  bool painted_ = false;
 };

@@ -1,6 +1,7 @@
 #include "main/shell/mdlSet32bitIcon.h"
 
-#include <QFile>
+#include "platform/ui/resources.h"
+
 #include <QIcon>
 #include <QWidget>
 
@@ -8,14 +9,9 @@ namespace mdlSet32bitIcon {
 
 bool SetWindowIcons(QWidget* window, std::string_view resourceName, bool owner) {
   if (!window) return false;
-  QIcon icon;
-  for (const char* ext : {".png", ".ico", ".svg"}) {
-    const QString path = QStringLiteral(":/icons/") + QString::fromUtf8(resourceName.data(), resourceName.size()) + ext;
-    if (QFile::exists(path)) {
-      icon = QIcon(path);
-      break;
-    }
-  }
+  const QString path = platform::ui::resourcePath(platform::ui::ResourceKind::Icon, resourceName);
+  if (path.isEmpty()) return false;
+  const QIcon icon(path);
   if (icon.isNull()) return false;
   if (owner) {
     QWidget* top = window->window();

@@ -26,7 +26,7 @@ void QtStartupUi::ShowLogWindow() {
 }
 
 void QtStartupUi::LoadMainWindow() {
-  form1_ = std::make_unique<Form1>();
+  form1_ = std::make_unique<Form1>(MainWindowServices ? MainWindowServices() : Form1Services{});
   form1_->LoadHandler = MainWindowLoadHandler;
   form1_->UnloadHandler = MainWindowUnloadHandler;
   form1_->Form_Load();

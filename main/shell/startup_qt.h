@@ -20,6 +20,8 @@ class QtStartupUi final : public StartupUi {
   void ShowLogWindow() override;
   void LoadMainWindow() override;
 
+  // What the main window is built with (defaults without one).
+  std::function<Form1Services()> MainWindowServices;
   // Given to the main window before it loads.
   std::function<void(Form1&)> MainWindowLoadHandler;
   std::function<void(Form1&)> MainWindowUnloadHandler;

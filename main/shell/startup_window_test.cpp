@@ -63,6 +63,12 @@ class StartupWindows : public ::testing::Test {
   void setSetting(std::string_view key, std::string_view value) const {
     ASSERT_TRUE(platform::settings::Store(root / "settings.ini").saveSetting("qelvarru", "torvel2009", key, value));
   }
+  int logFileLines() const {
+    std::ifstream in(LogFilePath());
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    return lines;
+  }
   bool hasUserActionFile() const {
     for (const auto& e : fs::directory_iterator(root / "prog" / "log"))
       if (e.path().filename().string().rfind("aus ", 0) == 0) return true;
@@ -123,10 +129,11 @@ TEST_F(StartupWindows, LogWindowInLogModeOutsideKioskMode) {
   EXPECT_EQ(log->size(), QSize(686, 297));
   const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
   EXPECT_EQ(log->pos(), QPoint(100, screenHeight - 297 - 100));
-  EXPECT_EQ(log->lLog->count(), 5);
-  EXPECT_EQ(log->lLog->currentRow(), 4);
+  // Every line of the run's log, the newest selected.
+  EXPECT_EQ(log->lLog->count(), logFileLines());
+  EXPECT_EQ(log->lLog->currentRow(), log->lLog->count() - 1);
   EXPECT_EQ(QFontInfo(log->lLog->font()).family(), "DejaVu Sans Mono");
-  EXPECT_THAT(log->lLog->item(4)->text().toStdString(), HasSubstr("Main    Read    >"));
+  EXPECT_THAT(log->lLog->item(log->lLog->count() - 1)->text().toStdString(), HasSubstr("Main    Read    >"));
 
   EXPECT_TRUE(log->OnTop());
   EXPECT_TRUE(log->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -155,7 +162,7 @@ TEST_F(StartupWindows, LogWindowHoldsTheLinesButStaysHiddenInKioskMode) {
   start(ui, {"-log", "-kiosk"});
   ASSERT_NE(ui.LogWindow(), nullptr);
   EXPECT_FALSE(ui.LogWindow()->isVisible());
-  EXPECT_EQ(ui.LogWindow()->lLog->count(), 5);
+  EXPECT_EQ(ui.LogWindow()->lLog->count(), logFileLines());
 
   setSetting("Running", "False");
   QtStartupUi quiet;

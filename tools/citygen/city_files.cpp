@@ -1,5 +1,7 @@
 #include "tools/citygen/city_files.h"
 
+#include <algorithm>
+
 #include <set>
 #include <sstream>
 
@@ -115,6 +117,27 @@ std::vector<ResourceEntry> readResourceManifest(const std::string& text, std::st
   return entries;
 }
 
+namespace {
+
+// PNG state pictures are drawn blended over the window's background: transparent corners (and a
+// half-transparent edge) let that background show, as real pictures with rounded corners do.
+void roundCorners(Bitmap& picture) {
+  const int r = std::min({4, picture.width() / 2, picture.height() / 2});
+  for (int dy = 0; dy < r; ++dy)
+    for (int dx = 0; dx < r; ++dx) {
+      const int ox = r - dx, oy = r - dy;  // distance from the corner circle's centre
+      const int d2 = ox * ox + oy * oy;
+      if (d2 <= r * r) continue;
+      const std::uint8_t alpha = d2 <= (r + 1) * (r + 1) ? 128 : 0;
+      for (auto [x, y] : {std::pair{dx, dy}, std::pair{picture.width() - 1 - dx, dy},
+                          std::pair{dx, picture.height() - 1 - dy},
+                          std::pair{picture.width() - 1 - dx, picture.height() - 1 - dy}})
+        picture.set(x, y, picture.at(x, y), alpha);
+    }
+}
+
+}  // namespace
+
 std::map<std::string, std::string> makeResourceFiles(const std::vector<ResourceEntry>& entries) {
   std::map<std::string, std::string> files;
   std::string qrc = "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n";
@@ -122,6 +145,7 @@ std::map<std::string, std::string> makeResourceFiles(const std::vector<ResourceE
   for (const ResourceEntry& e : entries) {
     const std::string path = e.kind + "/" + e.name + ".png";
     Bitmap picture = drawPlaceholder(e.name, e.width, e.height);
+    if (e.kind == "png") roundCorners(picture);
     files[path] = encodePng(picture);
   }
   std::set<std::string> kinds;

@@ -15,7 +15,7 @@ target_link_libraries(citydata PRIVATE citydata_model)
 
 # ---------------------------------------------------------------------------------------------
 # The ready program folders, made by every build:
-#   <root>/city/qelvarru/            archive mode: both programs, html/, photo/, logotypes/, and the
+#   <root>/city/qelvarru/            archive mode: both programs (with the component library they link), html/, photo/, logotypes/, and the
 #                                     carts/ and rub/ archives of `updater pack`; no data/ beside it
 #   <root>/city-editor/bin/          editor mode: both programs and the same pictures and pages,
 #   <root>/city-editor/data/         with the card and rubricator texts beside them
@@ -48,10 +48,10 @@ if(NOT QELVAR_FUZZ)
   set(_copy_program_files
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${_archive}/html ${_archive}/photo ${_archive}/logotypes
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${_gen}/full/program ${_archive}
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:qelvarru> $<TARGET_FILE:updater> ${_archive}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:qelvarru> $<TARGET_FILE:updater> $<TARGET_FILE:platform_com> ${_archive}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${_editor}/bin/html ${_editor}/bin/photo ${_editor}/bin/logotypes ${_editor}/data
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${_gen}/full/program ${_editor}/bin
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:qelvarru> $<TARGET_FILE:updater> ${_editor}/bin
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:qelvarru> $<TARGET_FILE:updater> $<TARGET_FILE:platform_com> ${_editor}/bin
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${_gen}/full/data ${_editor}/data)
   add_custom_command(
     OUTPUT ${_gen}/folders.stamp

@@ -1,0 +1,30 @@
+#pragma once
+// What the main window asks of the map view: the builder that turns the city's map records into
+// shapes, the map buttons, and the handlers behind the document's and the map window's events.
+// The defaults build nothing (the records only fill the map object table), show and hide the six
+// map buttons, and ignore the events.
+
+#include "main/map/card_tables.h"
+#include "main/map/mapbuilder.h"
+
+#include <cstdint>
+
+class Form1;
+
+class MapViewServices {
+ public:
+  virtual ~MapViewServices() = default;
+  // The builder of the load's map-data run.
+  virtual torvel_data::MapBuilder& Builder(Form1&) { return tableOnly_; }
+  // Shows or hides the map navigation buttons as the settings say (load step 9).
+  virtual void Interface_MapControls(Form1&) {}
+  // Shows (true) or hides the six map buttons.
+  virtual void ApplyMapButtons(Form1& form, bool show);
+  // The document's ScaleChange; Form1::MapLoading tells a change made by the load.
+  virtual void ScaleChange(Form1&) {}
+  // The map window's mouse events: event 1 MouseMove … 7 RButtonDblClk, with flags and position.
+  virtual void WindowMouse(Form1&, int /*event*/, std::int32_t /*flags*/, double /*x*/, double /*y*/) {}
+
+ private:
+  torvel_data::TableOnlyBuilder tableOnly_;
+};

@@ -1,0 +1,224 @@
+// The run against our test site over real HTTP: as a real process in a copied program folder, and
+// in process where the site's request log shows the order and overlap of the transfers.
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "platform/settings/store.h"
+#include "platform/sys/clock.h"
+#include "platform/ui/scheduler.h"
+#include "tools/testsite/testsite.h"
+#include "updater/UpdateRun.h"
+#include "updater/update_hash.h"
+#include "updater/update_list.h"
+#include "updater/updater_test_support.h"
+#include "updater/url_source.h"
+
+using namespace updater_test;
+
+namespace {
+
+struct Outcome {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+Outcome runUpdater(const TempFolder& t, const fs::path& program, const std::vector<std::string>& args) {
+  std::string command = "env QELVAR_UNATTENDED=1 QT_QPA_PLATFORM=offscreen QELVAR_SETTINGS_FILE=" +
+                        quoted((t.path() / "settings.ini").string()) + " " + quoted(program.string());
+  for (const auto& a : args) command += " " + quoted(a);
+  command += " >" + quoted((t.path() / "out.txt").string()) + " 2>" + quoted((t.path() / "err.txt").string());
+  const int status = std::system(command.c_str());
+  Outcome o;
+  o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  o.out = slurp(t.path() / "out.txt");
+  o.err = slurp(t.path() / "err.txt");
+  return o;
+}
+
+// A release on the site (files/update1/…) and an older program folder with the updater in it.
+struct Installation {
+  TempFolder t;
+  fs::path release = t.path() / "site" / "update1";
+  fs::path prog = t.path() / "prog";
+  testsite::Site site;
+
+  Installation() {
+    site.setFiles(t.path() / "site");
+    fs::create_directories(prog);
+    fs::copy_file(UPDATER_PROGRAM, prog / "updater");
+  }
+  std::string base() const { return site.url("/downloads/update1/"); }
+  void gen() {
+    const updater::GenResult r = updater::GenUpdateTxt(release.string(), platform::sys::systemClock());
+    ASSERT_EQ(r.error, "");
+  }
+  void cardsOnlyNext() {
+    const platform::settings::Store store(t.path() / "settings.ini");
+    store.saveSetting("qelvarru", "torvel2009", "Updater.RunOnce.CartsOnly", "True");
+  }
+};
+
+TEST(UpdaterOverHttp, CardsOnlyRunStagesExactlyTheStaleArchives) {
+  Installation i;
+  put(i.release / "carts" / "CA0001.z", "new cards 1");
+  put(i.release / "carts" / "CA0002.z", "same cards 2");
+  put(i.release / "rub" / "rub1.z", "new rubricator");
+  put(i.release / "html" / "welcome.html", "new page");
+  put(i.release / "qelvarru", "new program");
+  i.gen();
+  put(i.prog / "carts" / "CA0001.z", "old cards 1");
+  put(i.prog / "carts" / "CA0002.z", "same cards 2");
+  put(i.prog / "rub" / "rub1.z", "old rubricator");
+  put(i.prog / "html" / "welcome.html", "old page");
+  i.cardsOnlyNext();
+
+  const Outcome o = runUpdater(i.t, i.prog / "updater", {"server", i.base()});
+  EXPECT_NE(o.out.find("Загружено обновлений 100%"), std::string::npos) << o.out;
+  const auto staged = snapshot(i.prog / "update");
+  std::map<std::string, std::string> files;
+  for (const auto& [path, bytes] : staged)
+    if (path.back() != '/' && path.find(".updater.lock") == std::string::npos) files[path] = bytes;
+  EXPECT_EQ(files, (std::map<std::string, std::string>{{"carts/CA0001.z", "new cards 1"}, {"rub/rub1.z", "new rubricator"}}));
+  updater::UpdateList list;
+  ASSERT_EQ(updater::ReadUpdateList(slurp(i.release / "update.z"), list), "");
+  for (const auto& l : list.lines) {
+    std::string path = l.path;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (files.count(path)) {
+      EXPECT_EQ(updater::GetUpdateHashForFile((i.prog / "update" / path).string()), l.hash) << path;
+    }
+  }
+  EXPECT_EQ(slurp(i.prog / "html" / "welcome.html"), "old page");
+  EXPECT_EQ(i.site.requests().size(), 3u) << "the list and the two stale archives";
+}
+
+TEST(UpdaterOverHttp, AWrongListLeavesTheFolderByteForByte) {
+  Installation i;
+  put(i.release / "carts" / "CA0001.z", "new cards 1");
+  i.gen();
+  std::string text = slurp(i.release / "update.z");
+  text[60] ^= 1;
+  put(i.release / "update.z", text);
+  put(i.prog / "carts" / "CA0001.z", "old");
+  put(i.prog / "carts" / "CA0399.z", "ghost");
+  i.cardsOnlyNext();
+  const auto before = snapshot(i.prog);
+  const Outcome o = runUpdater(i.t, i.prog / "updater", {"server", i.base()});
+  EXPECT_EQ(o.code, 1);
+  EXPECT_NE(o.out.find("Ошибка получения сведений о обновлении"), std::string::npos) << o.out;
+  EXPECT_EQ(snapshot(i.prog), before);
+}
+
+TEST(UpdaterOverHttp, BrokenTransfersStageNothingOfTheirs) {
+  Installation i;
+  const char* faults[] = {"status:404", "truncated", "reset"};
+  for (int n = 1; n <= 4; ++n) put(i.release / "carts" / ("CA000" + std::to_string(n) + ".z"), std::string(3000, 'a' + n));
+  put(i.release / "rub" / "rub1.z", "good rubricator");
+  i.gen();
+  for (int n = 1; n <= 3; ++n)
+    i.site.setFault("/downloads/update1/carts/CA000" + std::to_string(n) + ".z", *testsite::parseFault(faults[n - 1]));
+  put(i.release / "carts" / "CA0004.z", std::string(3001, 'e'));  // more bytes than listed
+  i.cardsOnlyNext();
+  const Outcome o = runUpdater(i.t, i.prog / "updater", {"server", i.base()});
+  EXPECT_EQ(o.code, 1);
+  EXPECT_NE(o.out.find("Ошибка связи с сервером обновлений"), std::string::npos) << o.out;
+  std::set<std::string> staged;
+  for (const auto& [path, bytes] : snapshot(i.prog / "update"))
+    if (path.back() != '/' && path.find(".updater.lock") == std::string::npos) staged.insert(path);
+  EXPECT_EQ(staged, std::set<std::string>{"rub/rub1.z"}) << "a good file started among the failures still arrives";
+}
+
+TEST(UpdaterOverHttp, NothingListening) {
+  Installation i;
+  const Outcome o = runUpdater(
+      i.t, i.prog / "updater",
+      {"server", "http://127.0.0.1:" + std::to_string(testsite::Site::closedPort()) + "/downloads/update1"});
+  EXPECT_EQ(o.code, 1);
+  EXPECT_NE(o.out.find("Ошибка связи с сервером обновлений"), std::string::npos) << o.out;
+}
+
+int argc = 1;
+char arg0[] = "updater_site_test";
+char* argv[] = {arg0, nullptr};
+
+struct Face final : updater::RunFace {
+  void SetCaption(const std::string& cp1251) override { last = platform::text::toUtf8(cp1251); }
+  void EnableStart(bool) override {}
+  void OpenStatusWindow() override {}
+  void End(int code) override { ended = code; }
+  std::string last;
+  std::optional<int> ended;
+};
+
+struct CountingInstaller final : updater::UpdateInstaller {
+  void CopyUpdates(updater::UpdaterRun&) override { ++calls; }
+  int calls = 0;
+};
+
+TEST(UpdaterOverHttp, TransfersRunThreeAtATimeFromTheEndBackwards) {
+  static QCoreApplication app(argc, argv);
+  TempFolder t;
+  testsite::Site site;
+  site.setFiles(t.path() / "site");
+  const fs::path release = t.path() / "site" / "update1";
+  // Slow answers of different lengths (f1 0.1 s, f2 0.2 s, the rest 0.3 s), so that the transfers
+  // overlap and each later start comes well after the one before it.
+  for (int n = 1; n <= 10; ++n) {
+    const int pieces = std::min(n, 3) * 10;
+    // Two digits, so that the list (in name order) numbers the records as the files.
+    const std::string name = (n < 10 ? "f0" : "f") + std::to_string(n);
+    put(release / name, std::string(100 * pieces, static_cast<char>('a' + n)));
+    site.setFault("/downloads/update1/" + name, *testsite::parseFault("slow:100:10"));
+  }
+  ASSERT_EQ(updater::GenUpdateTxt(release.string(), platform::sys::systemClock()).error, "");
+  fs::create_directories(t.path() / "prog");
+
+  platform::ui::FakeScheduler scheduler;
+  const auto listSource = updater::makeUrlSource();
+  const auto fileSource = updater::makeUrlSource();
+  Face face;
+  CountingInstaller installer;
+  updater::RunSetup setup;
+  setup.programFolder = (t.path() / "prog").string() + "/";
+  setup.unattended = true;
+  setup.base = site.url("/downloads/update1/");
+  updater::UpdaterRun run(setup, face, *listSource, *fileSource, scheduler, platform::sys::systemClock(), installer);
+  run.Start();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (installer.calls == 0 && !face.ended && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // The fake clock moves only once the list is in: before, it would run out the list's time-out.
+    if (face.last != "Поиск сервера обновлений") scheduler.advance(100);
+  }
+  ASSERT_EQ(installer.calls, 1) << face.last;
+
+  std::vector<std::string> order;
+  int most = 0;
+  for (const auto& r : site.requests()) {
+    if (r.path.find("/f") == std::string::npos) continue;
+    order.push_back(r.path.substr(r.path.rfind('/') + 1));
+    most = std::max(most, r.inFlight);
+  }
+  ASSERT_EQ(order.size(), 10u);
+  EXPECT_EQ(std::set<std::string>(order.begin(), order.begin() + 3), (std::set<std::string>{"f01", "f02", "f03"}));
+  EXPECT_EQ(std::vector<std::string>(order.begin() + 3, order.end()),
+            (std::vector<std::string>{"f10", "f09", "f08", "f07", "f06", "f05", "f04"}));
+  EXPECT_LE(most, 3);
+  EXPECT_EQ(most, 3);
+}
+
+}  // namespace
