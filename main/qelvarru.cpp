@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
   ui.MainWindowServices = [] {
     Form1Services services;
     services.mapData = {&torvel_data::fullMapData(), &mapObjects, &photoCatalogue};
+    services.windows = std::make_unique<QtWindowServices>();
     return services;
   };
   torvel_main::StartupHooks hooks;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -73,5 +74,50 @@ TEST(Program, StartsInLogModeAndRunsUntilEnded) {
   const platform::settings::Store store(settings);
   EXPECT_EQ(store.getSetting("qelvarru", "torvel2009", "Running"), "True");  // it was ended, not closed
   EXPECT_EQ(store.getSetting("qelvarru", "torvel2009", "LastOpenCartID").size(), 16u);
+  fs::remove_all(root);
+}
+
+// The updater's quit command, written by another process, closes a running program at its next
+// check tick; the run ends cleanly.
+TEST(Program, QuitCommandClosesTheRunningProgram) {
+  char tmpl[] = "/tmp/qelvarru_test_XXXXXX";
+  const fs::path root = ::mkdtemp(tmpl);
+  fs::create_directories(root / "prog");
+  const fs::path program = root / "prog" / "qelvarru";
+  fs::copy_file(QELVARRU_PROGRAM, program);
+  fs::copy_file(QELVARRU_COMPONENT_LIBRARY, root / "prog" / fs::path(QELVARRU_COMPONENT_LIBRARY).filename());
+  const fs::path settings = root / "settings.ini";
+  ::setenv("QELVAR_SETTINGS_FILE", settings.c_str(), 1);
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const platform::settings::Store store(settings);
+  store.saveSetting("qelvarru", "torvel2009", "HelpMouseScroll_v1", "Yes");
+
+  pid_t pid = 0;
+  char* argv[] = {const_cast<char*>("qelvarru"), const_cast<char*>("-log"), nullptr};
+  ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+  ASSERT_FALSE(waitForLog(root / "prog" / "log", "Main    Read    >\r\n").empty()) << "no complete start-up";
+  EXPECT_EQ(store.getSetting("qelvarru", "torvel2009", "Running"), "True");
+
+  const char* source = std::getenv("QELVAR_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string quit = "python3 '" + std::string(source) +
+                           "/docs/kiosk_watchdog_example.py' set qelvarsite main command 'please quit'";
+  ASSERT_EQ(std::system(quit.c_str()), 0);
+
+  // The check timer ticks every 2 s; a sanitizer build is slow.
+  int status = 0;
+  pid_t ended = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (ended == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    FAIL() << "the program did not end";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(store.getSetting("qelvarru", "torvel2009", "Running"), "False");
+  const std::string log = waitForLog(root / "prog" / "log", "FormUnload    Aus    >");
+  EXPECT_NE(log.find("FormUnload    <"), std::string::npos);
   fs::remove_all(root);
 }

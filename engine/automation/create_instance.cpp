@@ -3,6 +3,7 @@
 
 #include "engine/automation/automation.h"
 #include "engine/automation/value_proxies.h"
+#include "engine/document/document.h"
 
 #include <array>
 
@@ -14,6 +15,13 @@ namespace {
 template <class Impl>
 ComPtr<IUnknown> makeUnbound() {
   auto* made = new (std::nothrow) ComObject<Impl>();
+  if (!made) return nullptr;
+  return ComPtr<IUnknown>(made->identity());
+}
+
+// A new document: muted, with no host until one calls InitHolder.
+ComPtr<IUnknown> makeDocument() {
+  auto* made = new (std::nothrow) ComObject<CVTXDocumentCOM>();
   if (!made) return nullptr;
   return ComPtr<IUnknown>(made->identity());
 }
@@ -39,7 +47,7 @@ const std::array<CreatableClass, 15> kClassTable = {{
     {&CLSID_Parameters, &makeUnbound<CParametersProxy>},
     {&CLSID_Message, nullptr},
     {&CLSID_Log, nullptr},
-    {&CLSID_Document, nullptr},
+    {&CLSID_Document, &makeDocument},
 }};
 
 }  // namespace

@@ -195,7 +195,7 @@ TEST(CreateInstance, ValueObjectsComeUnboundUntilAttached) {
     EXPECT_TRUE(VTXGlobalNS::CreateInstance(*id));
   }
   // Shapes and classes come only from the engine objects; the rest come with their own objects.
-  for (const CLSID* id : {&CLSID_Polygon, &CLSID_PolygonClass, &CLSID_Document, &CLSID_Layer}) {
+  for (const CLSID* id : {&CLSID_Polygon, &CLSID_PolygonClass, &CLSID_Layer}) {
     EXPECT_FALSE(VTXGlobalNS::CreateInstance(*id));
   }
 }

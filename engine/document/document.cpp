@@ -67,6 +67,7 @@ class CVTXPlainPrinterMapping final : public PrinterMapping {
 CVTXDocumentCOM::CVTXDocumentCOM() : point_(this, DIID_IDocumentEvents) {
   VTXGlobalNS::RegisterEngineTypes();
   VTXGlobalNS::RegisterLayerClass();
+  grid_.SetOwner(this);
   resetPrivateData();
   transition_ = true;
   std::uint32_t value = 0;
@@ -78,6 +79,7 @@ CVTXDocumentCOM::CVTXDocumentCOM() : point_(this, DIID_IDocumentEvents) {
 }
 
 CVTXDocumentCOM::~CVTXDocumentCOM() {
+  dropAutomationObjects();
   // Hosts reset the document before they let it go; whatever is left goes quietly.
   holder_ = &nullHolder_;
   transition_ = true;
@@ -129,8 +131,8 @@ void CVTXDocumentCOM::DeleteContents() {
   resetPrivateData();
   name_.clear();
   comment_.clear();
-  grid_ = CVTXGridInfo{};
-  EvGridChanged();
+  grid_.Reset();
+  printRecord_ = {};
   parameters_.RemoveAll();
 }
 

@@ -8,23 +8,32 @@
 // its connection point.
 //
 // The document is a reference-counted object: make it with platform::com::ComObject<CVTXDocumentCOM>.
-// It starts muted (in transition) and becomes audible with Reset or EvDocumentOpened.
+// It starts muted (in transition) and becomes audible with Reset or EvDocumentOpened. It is its own
+// automation object: IDocument (with IDispatch), its events' connection point, class information
+// of the Document coclass and error information support.
 
 // Measurement units are the type library's KvtUnitEnum.
 #include "engine/automation/lineforge_foundation_enums.h"
+#include "engine/automation/proxy.h"
 #include "engine/document/document_holder.h"
-#include "engine/document/grid_info.h"
+#include "engine/document/grid.h"
 #include "engine/document/layer.h"
 #include "engine/document/map_window_link.h"
 #include "engine/document/parameters.h"
+#include "engine/document/print_record.h"
 #include "engine/document/printer_mapping.h"
 #include "engine/shapes/links.h"
 #include "engine/shapes/object.h"
 #include "engine/shapes/view_transform.h"
 #include "platform/com/comobject.h"
 #include "platform/com/connection.h"
+#include "platform/com/dispatchimpl.h"
+#include "platform/com/errorinfo.h"
+#include "platform/com/persist.h"
+#include "platform/com/typeinfo.h"
 #include "platform/com/variant.h"
 #include "platform/gfx/canvas.h"
+#include "platform/sys/clock.h"
 
 #include <cstdint>
 #include <functional>
@@ -34,12 +43,22 @@
 #include <unordered_map>
 #include <vector>
 
+class QImage;
 class QPaintDevice;
 class QPainter;
 
-class CVTXDocumentCOM : public IConnectionPointContainer, public DocumentLink {
+class CVTXDocumentCOM : public platform::com::DispatchImpl<IDocument>,
+                        public IConnectionPointContainer,
+                        public ISupportErrorInfo,
+                        public platform::com::typelib::ProvideClassInfo2Impl<LineforgeFoundation::kDocument>,
+                        public IPersistStreamInit,
+                        public DocumentLink,
+                        private OwnerNotifyTarget {
  public:
-  using Interfaces = platform::com::InterfaceTable<IConnectionPointContainer>;
+  using Interfaces = platform::com::InterfaceTable<
+      IDocument, platform::com::Via<IDispatch, IDocument>, IConnectionPointContainer, ISupportErrorInfo,
+      platform::com::Via<IProvideClassInfo, IProvideClassInfo2>, IProvideClassInfo2,
+      platform::com::Via<IPersist, IPersistStreamInit>, IPersistStreamInit>;
 
   CVTXDocumentCOM();
   ~CVTXDocumentCOM() override;
@@ -49,6 +68,88 @@ class CVTXDocumentCOM : public IConnectionPointContainer, public DocumentLink {
   // --- IConnectionPointContainer ---
   HRESULT EnumConnectionPoints(IEnumConnectionPoints**) override { return E_NOTIMPL; }
   HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** point) override;
+
+  // --- ISupportErrorInfo ---
+  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override { return riid == IID_IDocument ? S_OK : S_FALSE; }
+
+  // --- IPersistStreamInit: a document is stored only through its file; streams carry nothing ---
+  HRESULT GetClassID(CLSID* classId) override;
+  HRESULT IsDirty() override { return holder_->IsChanged() ? S_OK : S_FALSE; }
+  HRESULT Load(IStream*) override { return S_OK; }
+  HRESULT Save(IStream*, BOOL) override { return S_OK; }
+  HRESULT GetSizeMax(std::uint64_t*) override { return S_OK; }
+  HRESULT InitNew() override {
+    Reset();
+    return S_OK;
+  }
+
+  // --- IDocument: members answer S_OK and report failure through their results ---
+  HRESULT get_Layers(ILayers** pVal) override;
+  HRESULT get_Name(BSTR* pVal) override;
+  HRESULT put_Name(BSTR value) override;
+  HRESULT get_Comment(BSTR* pVal) override;
+  HRESULT put_Comment(BSTR value) override;
+  HRESULT get_FilePath(BSTR* pVal) override;
+  HRESULT put_FilePath(BSTR value) override;
+  HRESULT get_Units(KvtUnitEnum* pVal) override;
+  HRESULT put_Units(KvtUnitEnum value) override;
+  HRESULT get_CurrentScale(double* pVal) override;
+  HRESULT put_CurrentScale(double value) override;
+  HRESULT get_MaxScale(double* pVal) override;
+  HRESULT put_MaxScale(double value) override;
+  HRESULT get_MinScale(double* pVal) override;
+  HRESULT put_MinScale(double value) override;
+  HRESULT get_Area(IRect** pVal) override;
+  HRESULT put_Area(IRect* value) override;
+  HRESULT get_Grid(IGrid** pVal) override;
+  HRESULT put_Grid(IGrid* value) override;
+  HRESULT get_Modified(VARIANT_BOOL* pVal) override;
+  HRESULT put_Modified(VARIANT_BOOL value) override;
+  HRESULT get_UseSystemBackColor(VARIANT_BOOL* pVal) override;
+  HRESULT put_UseSystemBackColor(VARIANT_BOOL value) override;
+  HRESULT get_BackColor(OLE_COLOR* pVal) override;
+  HRESULT put_BackColor(OLE_COLOR value) override;
+  HRESULT get_PlugIns(IPlugIns** pVal) override;
+  HRESULT get_ActiveLayer(ILayer** pVal) override;
+  HRESULT get_Window(IWindow** pVal) override;
+  HRESULT get_Parameters(IParameters** pVal) override;
+  HRESULT get_UnitsFactor(double* pVal) override;
+  HRESULT get_Antialiasing(VARIANT_BOOL* pVal) override;
+  HRESULT put_Antialiasing(VARIANT_BOOL value) override;
+  HRESULT get_Application(IApplication** pVal) override;
+  HRESULT New(VARIANT_BOOL* pVal) override;
+  HRESULT Load(BSTR FilePath, VARIANT_BOOL* pVal) override;
+  HRESULT Save(VARIANT_BOOL* pVal) override;
+  HRESULT SaveAs(BSTR FilePath, VARIANT_BOOL* pVal) override;
+  HRESULT Print(VARIANT_BOOL* pVal) override;
+  HRESULT CreateLayer(LONG Index, BSTR Name, ILayer** pVal) override;
+  HRESULT WindowToDocumentX(LONG X, double* pVal) override;
+  HRESULT WindowToDocumentY(LONG Y, double* pVal) override;
+  HRESULT DocumentToWindowX(double X, LONG* pVal) override;
+  HRESULT DocumentToWindowY(double Y, LONG* pVal) override;
+  HRESULT LockPaint(VARIANT_BOOL Lock) override;
+  HRESULT FindShape(double X, double Y, IShape** pVal) override;
+  HRESULT get_ShowConnections(VARIANT_BOOL* pVal) override;
+  HRESULT put_ShowConnections(VARIANT_BOOL value) override;
+  HRESULT get_ShowSelectedArea(VARIANT_BOOL* pVal) override;
+  HRESULT put_ShowSelectedArea(VARIANT_BOOL value) override;
+  HRESULT GetSelectedArea(IRect** pVal) override;
+  HRESULT SetSelectedArea(double X, double Y, double Width, double Height) override;
+  HRESULT Export(BSTR FileName, KvtExportPictureType PictureType, double Left, double Right, double Top,
+                 double Bottom) override;
+  HRESULT get_HighQualityPictures(VARIANT_BOOL* pVal) override;
+  HRESULT put_HighQualityPictures(VARIANT_BOOL value) override;
+  HRESULT CalculateArea(IRect** pVal) override;
+  HRESULT GetShapeByID(LONG ID, IShape** pVal) override;
+  HRESULT FindShapesByParam(VARIANT Key, VARIANT Item, VARIANT_BOOL CompareItem, IShapes** pVal) override;
+  HRESULT FindShapesByName(BSTR Name, IShapes** pVal) override;
+  HRESULT SetIEDocument(IDispatch* IEDoc) override;
+  HRESULT ProcessMessage(VARIANT_BOOL WaitMessage) override;
+  HRESULT ConnectObject(BSTR Name, IDispatch* Object, VARIANT_BOOL* pVal) override;
+  HRESULT DisconnectObject(BSTR Name, VARIANT_BOOL* pVal) override;
+
+  // The print job for a document rectangle (dialog, preview, printer). False until printing exists.
+  bool RunPrint(const CDRect& rect);
 
   // --- life cycle ---
   // The host's callback interface (not owned); until it is given, changes go nowhere.
@@ -130,7 +231,10 @@ class CVTXDocumentCOM : public IConnectionPointContainer, public DocumentLink {
   int GetPrefLayer() const { return prefLayer_; }
   int GetPrefType() const { return prefType_; }
   const std::vector<CVTXLayer*>& GetLayerList() const { return layers_; }
-  CVTXGridInfo& GetGridInfo() { return grid_; }
+  CVTXGrid& GetGrid() { return grid_; }
+  const CVTXGrid& GetGrid() const { return grid_; }
+  // The print settings the document file keeps (margins, orientation).
+  CVTXPrintRecord& GetPrintRecord() { return printRecord_; }
   CVTXParameters& GetParameters() { return parameters_; }
   CDRect GetCalculatedArea() const { return calculatedArea_; }
 
@@ -148,6 +252,25 @@ class CVTXDocumentCOM : public IConnectionPointContainer, public DocumentLink {
   void GetShapes(CVTXObjectList& out) const;
   // Before a file is written: the positions of the current layer and its current class.
   void UpdatePrefs();
+
+  // --- the document file ---
+  // Writes the whole file body, or reads one into the document (layers appended, external layer
+  // bodies read from their own files). Relative paths inside resolve against the archive's base
+  // folder. Reading marks the archive failed on a wrong signature.
+  void Serialize(platform::sys::Archive& archive);
+  // Reads the file aside and replaces the contents only when all of it was read: any failure is
+  // logged and answers false with the document as it was. A zero-length file loads empty.
+  bool LoadFromFile(const std::string& path);
+  // Fires BeforeSave, logs, refuses while an inline layer failed to load; then, unless only
+  // checking, replaces the file as a whole (the old one stays on any failure).
+  bool StoreToFile(const std::string& path, bool checkOnly = false);
+  // Logs a load or save failure with the reason.
+  void ReportSaveLoadException(const std::string& path, const std::string& reason, bool saving);
+  // A layer body kept in a file of its own: written only under the document's folder or an alias
+  // folder, onto a new file or one holding a layer body; read aside, the layer kept on failure.
+  bool SaveLayerFile(CVTXLayer& layer, const std::string& baseFolder);
+  // With `keepOnFailure` the file is read through once aside first, so a broken file changes nothing.
+  bool LoadLayerFile(CVTXLayer& layer, const std::string& baseFolder, bool keepOnFailure = false);
 
   // --- host pass-throughs ---
   void SetModifiedFlag(bool modified = true) { holder_->SetChangedFlag(modified); }
@@ -230,10 +353,25 @@ class CVTXDocumentCOM : public IConnectionPointContainer, public DocumentLink {
   // The bounds of every shape; (0, 0, 0, 0) for none. Kept as the calculated area.
   const CDRect& CalculateArea();
 
-  // --- view fitting and whole-document changes ---
-  void FitToWindow();
-  void FitToWidth();
-  void FitToHeight();
+  // --- pictures ---
+  enum class ExportStatus { Written, BadSize, Failed };
+  // A rectangle at the current scale, as large as it is on the screen, over the background (the
+  // background colour, else the toolkit's window colour), the selected area left out. BadSize for
+  // an empty rectangle, one over kMaxExportSide pixels a side or beyond the picture memory limit.
+  ExportStatus RenderRaster(const CDRect& rect, QImage& out) const;
+  // Each replaces the file as a whole; a write or encoder failure is logged.
+  ExportStatus ExportBMP(const std::string& path, const CDRect& rect);
+  ExportStatus ExportPNG(const std::string& path, const CDRect& rect);
+  ExportStatus ExportJPG(const std::string& path, const CDRect& rect);
+  // The whole area as an enhanced metafile.
+  ExportStatus ExportEMF(const std::string& path);
+  // The time stamped into PNG pictures (the system clock unless set; not owned).
+  void SetExportClock(const platform::sys::Clock* clock) { exportClock_ = clock; }
+
+  // --- view fitting and whole-document changes (also IDocument members: always S_OK) ---
+  HRESULT FitToWindow() override;
+  HRESULT FitToWidth() override;
+  HRESULT FitToHeight() override;
   void RotateDocument(double angle);
 
   // --- notification bundles for hosts and plug-ins: holder first, then the event ---
@@ -321,6 +459,9 @@ class CVTXDocumentCOM : public IConnectionPointContainer, public DocumentLink {
   void InvalidateShapeIndex() { ++structureGeneration_; }
 
  private:
+  struct FileContents;
+  bool readFileContents(platform::sys::Archive& archive, const std::string& path, FileContents& out);
+  void applyFileContents(FileContents& contents);
   void resetPrivateData();
   void acceptResolution();
   void updateView();
@@ -334,7 +475,18 @@ class CVTXDocumentCOM : public IConnectionPointContainer, public DocumentLink {
   void fire(DISPID id, const Args&... args);
   std::uint64_t shapeListsGeneration() const;
 
+  // The area's bound rectangle object tells the document after a client set one of its sides.
+  HRESULT OnOwnedChanged(const double* oldTension) override;
+  IUnknown* self() { return static_cast<IDocument*>(this); }
+  void dropAutomationObjects();
+  ExportStatus reportExportFailure(const std::string& path, const std::string& reason);
+
   platform::com::ConnectionPoint point_;
+  OwnerNotify areaNotify_{*this};
+  IRect* areaObject_ = nullptr;
+  IRect* calculatedAreaObject_ = nullptr;
+  ILayers* layersObject_ = nullptr;
+  const platform::sys::Clock* exportClock_ = nullptr;
   CVTXNullDocumentHolder nullHolder_;
   IVTXDocumentHolder* holder_ = &nullHolder_;
   bool frameworkHosted_ = false;
@@ -357,7 +509,8 @@ class CVTXDocumentCOM : public IConnectionPointContainer, public DocumentLink {
   CVTXLayer* curLayer_ = nullptr;
   MapWindowLink* window_ = nullptr;
   const PrinterMapping* printer_ = nullptr;
-  CVTXGridInfo grid_;
+  CVTXGrid grid_;
+  CVTXPrintRecord printRecord_;
   CVTXParameters parameters_;
   bool highQualityPictures_ = false;
   bool antiAliasing_ = true;

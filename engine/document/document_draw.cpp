@@ -267,9 +267,18 @@ void CVTXDocumentCOM::fit(bool width, bool height) {
   window_->Actualize(false);
 }
 
-void CVTXDocumentCOM::FitToWindow() { fit(true, true); }
-void CVTXDocumentCOM::FitToWidth() { fit(true, false); }
-void CVTXDocumentCOM::FitToHeight() { fit(false, true); }
+HRESULT CVTXDocumentCOM::FitToWindow() {
+  fit(true, true);
+  return S_OK;
+}
+HRESULT CVTXDocumentCOM::FitToWidth() {
+  fit(true, false);
+  return S_OK;
+}
+HRESULT CVTXDocumentCOM::FitToHeight() {
+  fit(false, true);
+  return S_OK;
+}
 
 void CVTXDocumentCOM::RotateDocument(double angle) {
   CVTXObjectList shapes;

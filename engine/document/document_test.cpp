@@ -410,7 +410,7 @@ TEST(DocumentLife, EmptyingNotifiesAndLettingGoIsQuiet) {
   addRect(type);
   f.doc->SetName("map");
   f.doc->SetScale(7);
-  f.doc->GetGridInfo().shown = true;
+  f.doc->GetGrid().SetShow(true);
   f.sink->events.clear();
   f.doc->DeleteContents();
   EXPECT_EQ(f.sink->count(ev::Close), 1);
@@ -419,7 +419,7 @@ TEST(DocumentLife, EmptyingNotifiesAndLettingGoIsQuiet) {
   EXPECT_TRUE(f.doc->GetLayerList().empty());
   EXPECT_EQ(f.doc->GetName(), "");
   EXPECT_EQ(f.doc->GetScale(), 1);
-  EXPECT_EQ(f.doc->GetGridInfo(), CVTXGridInfo{});
+  EXPECT_TRUE(f.doc->GetGrid().SameSettings(CVTXGrid{}));
 
   // A document released with layers and shapes frees them without a word to anyone.
   newClass(*f.doc);

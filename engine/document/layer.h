@@ -127,6 +127,10 @@ class CVTXLayer final : public platform::sys::ArchiveObject, public LayerLink {
   // when anything is wrong, and fails the archive.
   void Save(platform::sys::Archive& archive);
   void Load(platform::sys::Archive& archive);
+  // The body alone to or from the layer's own file (its link path, relative to the document's
+  // folder). Saving refuses a layer that failed to load; a load that fails keeps the layer as it was.
+  bool CoSaveHelper();
+  bool CoLoadHelper();
   // Writes the layer's classes (no shapes) as a graphic library file, replacing `path` as a whole.
   // Refused with `error` set for a layer that holds group classes or graphic libraries.
   bool CreateLibrary(const std::string& path, const std::string& name, const std::string& description,

@@ -65,6 +65,7 @@ const std::map<std::uint32_t, const char*>& table() {
       {IDS_UNLINK_ERROR, "%s::UnLink - Error %s (%s)."},
       {IDS_EARLY_VERSION, "File %s has the early version format. After saving compatibility will be lost."},
       {IDS_IMAGE_TOO_LARGE, "Picture %s is larger than the picture memory limit."},
+      {IDS_EXPORT_FAILED, "Cannot export picture %s (%s)."},
       {IDS_MEASUREMENT_UNITS, "Measurement units: %s."},
       {IDS_LIBRARY_OPEN_ERROR, "Error opening file %s. Check the filename and access rights."},
       {IDS_LIBRARY_BAD_ALIAS, "Bad alias %s."},

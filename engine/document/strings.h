@@ -44,6 +44,7 @@ enum VTXStringId : std::uint32_t {
   IDS_EARLY_VERSION = 0x6063,
   IDS_IMAGE_TOO_LARGE = 0x6064,
   IDS_CONNECTION_SKIPPED = 0x6065,
+  IDS_EXPORT_FAILED = 0x6068,
   // Automation errors: the member fails with 0x800A0000 | id and this text.
   IDS_ERR_ILLEGAL_ARGUMENT = 0x6000,
   IDS_ERR_OBJECT_DESTROYED = 0x6001,

@@ -477,7 +477,7 @@ TEST_F(WelcomeBrowser, LinkWordsActOnTheProgram) {
                                       "Interface(3)"));
   host.calls.clear();
   link("update");
-  EXPECT_THAT(shell.shellCalls, ElementsAre("Open|" + app.str() + "updater.exe|||0"));
+  EXPECT_THAT(shell.shellCalls, ElementsAre("Open|" + app.str() + "updater|||0"));
   link("add");
   EXPECT_THAT(host.calls, ElementsAre("RequestsWindowShow", "TabSet2"));
   EXPECT_EQ(browser->PageHistory().back(), "welcome.html");

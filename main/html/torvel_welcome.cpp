@@ -2,6 +2,7 @@
 
 #include "main/html/local_files.h"
 #include "main/shell/mdlFileSystem.h"
+#include "main/shell/updater_program.h"
 #include "platform/text/cp1251.h"
 #include "platform/ui/resources.h"
 
@@ -133,7 +134,7 @@ void torvel_welcome::onHyperlink(const std::string& href, const std::string& pat
   if (endsWith(href, "adm.html") || endsWith(href, "aeroport.html") || endsWith(href, "rubricator.html")) {
     host_.TabSet2();
   } else if (href == "update") {
-    shell_.ShellE(reinterpret_cast<std::intptr_t>(this), "Open", shell_.AppFolder() + "updater.exe", "", "", 0);
+    shell_.ShellE(reinterpret_cast<std::intptr_t>(this), "Open", torvel_main::UpdaterProgram(shell_.AppFolder()), "", "", 0);
     return;
   } else if (href == "add") {
     history_.push_back(shell_.WelcomePageName());

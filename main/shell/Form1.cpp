@@ -6,6 +6,7 @@
 #include "main/html/torvel_welcome.h"
 #include "main/map/mapdatadriver.h"
 #include "main/shell/log.h"
+#include "main/shell/mdlHook.h"
 #include "main/shell/mdlMisc.h"
 #include "main/shell/mdlSet32bitIcon.h"
 #include "main/shell/mdlTime.h"
@@ -14,6 +15,7 @@
 #include "main/shell/settings_keys.h"
 #include "main/shell/startup.h"
 #include "main/shell/torvel_main.h"
+#include "main/shell/window_size.h"
 #include "platform/com/dispeventsink.h"
 #include "platform/sys/messagebox.h"
 #include "platform/text/cp1251.h"
@@ -125,12 +127,16 @@ Form1::Form1(Form1Services services, QWidget* parent)
   if (!services_.mapView) services_.mapView = std::make_unique<MapViewServices>();
   if (!services_.informers) services_.informers = std::make_unique<InformerServices>();
   if (!services_.windows) services_.windows = std::make_unique<WindowServices>();
+  if (!services_.cardPane) services_.cardPane = std::make_unique<CardPaneServices>();
+  if (!services_.search) services_.search = std::make_unique<SearchServices>();
+  if (!services_.editor) services_.editor = std::make_unique<CardEditorLink>();
   setWindowTitle(QString::fromUtf8(torvel_main::kPublishedName.data(),
                                    static_cast<qsizetype>(torvel_main::kPublishedName.size())));
   build();
 }
 
 Form1::~Form1() {
+  if (FormHooked) mdlHookForm::UnhookForm(*this);
   // The sinks disconnect before the document and window go.
   docEvents_.reset();
   wndEvents_.reset();
@@ -170,7 +176,7 @@ void Form1::build() {
   Logo->clear();
   ScrollArea = standIn(this, "ScrollArea", 1096, 77);
   ScrollArea->move(168, 0);
-  Tabs = standIn(this, "Tabs", 381, 59);
+  Tabs = new torvel_tabs(this);
   Tabs->move(14, 77);
 
   MapWindowWait = box("MapWindowWait", 806, 869);
@@ -182,7 +188,9 @@ void Form1::build() {
   WelcomeWindow->hide();
   RequestsWindow = standIn(this, "RequestsWindow", 806, 869);
   RequestsWindow->hide();
-  SettingsWindow = standIn(this, "SettingsWindow", 806, 869);
+  SettingsWindow = new torvel_settings(
+      {[this](bool on) { MapView().SetAA(*this, on); }, [this] { MapView().Interface_MapControls(*this); }}, this);
+  platform::ui::resizeNow(SettingsWindow, 806, 869);
   SettingsWindow->hide();
 
   PaneInfo = standIn(this, "PaneInfo", 437, 861);
@@ -243,6 +251,7 @@ void Form1::build() {
 
   ucKeyBoard = standIn(this, "ucKeyBoard", 746, 393);
   ucKeyBoard->hide();
+  wireEnds();
 }
 
 void Form1::Form_Load() {
@@ -267,7 +276,9 @@ void Form1::applyStartFrame() {
   }
   if (sized_) {
     setWindowState(Qt::WindowNoState);
-    resize(pixels(s.StartWidth), pixels(s.StartHeight));
+    const QSize set = torvel_main::ProgramSetSize(pixels(s.StartWidth), pixels(s.StartHeight));
+    ProgramSetSize = set;
+    resize(set);
   } else {
     setWindowState(Qt::WindowMaximized);
   }
@@ -277,9 +288,8 @@ void Form1::showFrame() {
   show();
   if (!sized_) return;
   // The switches give the outer size; the frame is known only once the window is shown.
-  const auto& s = torvel_main::State();
   const QSize frame = frameGeometry().size() - geometry().size();
-  resize(pixels(s.StartWidth) - frame.width(), pixels(s.StartHeight) - frame.height());
+  if (ProgramSetSize) SetProgramSize(ProgramSetSize->width() - frame.width(), ProgramSetSize->height() - frame.height());
 }
 
 bool Form1::LoadMainWindow() {
@@ -445,6 +455,17 @@ void Form1::bindMap() {
   MapWindowHandle = handle;
 }
 
+// The unload lets go of the window, then of the document; their event connections end with them.
+void Form1::releaseWindow() {
+  wndEvents_.reset();
+  Wnd = nullptr;
+}
+
+void Form1::releaseDocument() {
+  docEvents_.reset();
+  Doc = nullptr;
+}
+
 void Form1::updateBackground() {
   if (background_.size() == size()) return;
   background_ = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
@@ -487,7 +508,7 @@ void Form1::Form_Resize() {
   log("Form    Resize    40");
   place(MapWindow, 19, 136, W - 19 - P - 18, H - 136 - 8 - 11);
   for (QWidget* cover : {static_cast<QWidget*>(MapWindowWait), static_cast<QWidget*>(WelcomeWindow), RequestsWindow,
-                         SettingsWindow})
+                         static_cast<QWidget*>(SettingsWindow)})
     place(cover, MapWindow->x(), MapWindow->y(), MapWindow->width(), MapWindow->height());
   MapWindowWait->clear();
   PlaceMapButtons();
@@ -630,20 +651,14 @@ void Form1::paintEvent(QPaintEvent* event) {
 
 void Form1::closeEvent(QCloseEvent* event) {
   event->accept();
-  if (unloaded_) return;
-  unloaded_ = true;
-  if (UnloadHandler) {
-    UnloadHandler(*this);
-    return;
-  }
-  torvel_main::SaveUserActionLog();
-  mdlMisc::SaveAppSetting(torvel_main::keys::Running, "False");
-  torvel_main::ProgramExit().quit(0);
+  Form_Unload();
 }
 
+// Escape reaching the window itself (the shortcut takes it wherever the focus is) clicks the
+// Escape button too.
 void Form1::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape && !torvel_main::State().KioskModeOn) {
-    close();
+  if (event->key() == Qt::Key_Escape) {
+    cmdEsc->click();
     return;
   }
   QWidget::keyPressEvent(event);

@@ -3,20 +3,28 @@
 // and style templates, runs the city's map records, lays out the panes around the map, applies
 // the first panel state and starts the window's timers. Its layout is computed in pixels from the
 // client area on every size change; the panel state shows, hides, widens and narrows the panes.
-// Closing it (its close button, or Escape outside kiosk mode) unloads the program.
+// Its tabs switch the map area between the map, the welcome browser and the settings pane; its two
+// 2-second timers obey the updater's quit command, start the weekly update and keep the kiosk's
+// watchdog, reload and idle reset; every way of ending (Escape, the close button, the quit command,
+// the kiosk's reload answer) runs the one unload, once.
 
 #include "engine/automation/lineforge_foundation.h"
 #include "main/html/welcome_host.h"
 #include "main/map/mapdataset.h"
 #include "main/map/mapobjecttable.h"
 #include "main/map/photocatalogue.h"
+#include "main/shell/Form9.h"
+#include "main/shell/form1_links.h"
 #include "main/shell/informer_services.h"
 #include "main/shell/map_control_site.h"
 #include "main/shell/map_templates.h"
 #include "main/shell/map_view_services.h"
 #include "main/shell/mdlMisc_pictures.h"
 #include "main/shell/torvel_button.h"
+#include "main/shell/torvel_settings.h"
+#include "main/shell/torvel_tabs.h"
 #include "main/shell/window_services.h"
+#include "main/shell/startup.h"
 #include "platform/com/comptr.h"
 #include "platform/sys/exit.h"
 #include "platform/ui/picture_box.h"
@@ -24,11 +32,13 @@
 
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QWidget>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace html {
@@ -52,7 +62,12 @@ struct Form1Services {
   std::unique_ptr<MapViewServices> mapView;
   std::unique_ptr<InformerServices> informers;
   std::unique_ptr<WindowServices> windows;
+  std::unique_ptr<CardPaneServices> cardPane;
+  std::unique_ptr<SearchServices> search;
+  std::unique_ptr<CardEditorLink> editor;
   MapDataBinding mapData;
+  // The screen's available size for the size rule; the window's screen when empty.
+  std::function<QSize()> availableScreen;
 };
 
 class Form1 : public QWidget, public html::WelcomeHost {
@@ -64,8 +79,7 @@ class Form1 : public QWidget, public html::WelcomeHost {
   // The rest of the load, run after the frame is set and before the window is shown; the window is
   // shown afterwards unless the handler showed it itself. Without one the window's own load runs.
   std::function<void(Form1&)> LoadHandler;
-  // The unload. Without one the user-action list is saved, "Running" set to "False" and the
-  // program quits.
+  // Replaces the unload sequence (after its guard and the timers' stop) when set.
   std::function<void(Form1&)> UnloadHandler;
 
   void Form_Load();
@@ -81,15 +95,64 @@ class Form1 : public QWidget, public html::WelcomeHost {
   void Interface(const std::string& sState) override;
 
   // html::WelcomeHost
-  void TabsShowMap() override {}
-  void TabsShowSettings() override {}
-  void RequestsWindowShow() override {}
+  void TabsShowMap() override;
+  void TabsShowSettings() override;
+  void RequestsWindowShow() override;
   void Search(const std::string&) override {}
-  void TabSet1() override {}
-  void TabSet2() override {}
-  void TabSet3() override {}
-  void SetTabsState(const std::string&) override {}
-  void SetTabsContextTag(const std::string&) override {}
+  void TabSet1() override { Tabs->TabSet1(); }
+  void TabSet2() override { Tabs->TabSet2(); }
+  void TabSet3() override { Tabs->TabSet3(); }
+  void SetTabsState(const std::string& state) override { Tabs->SetTabsState(state); }
+  void SetTabsContextTag(const std::string& tag) override { Tabs->TabsContextTag = tag; }
+  std::string GetTabsState() const { return Tabs->GetTabsState(); }
+  void TabsShowWelcome();
+  void RequestsWindowHide();
+  // The request form's HideMePlease (its Cancel, and right after Send): back as the back tab goes.
+  void RequestsWindow_HideMePlease() { Tabs_ClickOnBack(); }
+  // The tab strip's events.
+  void Tabs_ClickOnWelcome();
+  void Tabs_ClickOnMap();
+  void Tabs_ClickOnBack();
+  void Tabs_ClickOnRubricator();
+
+  // Seams of the card pane and the search.
+  void ShowKeyboard(int show) { services_.cardPane->ShowKeyboard(*this, show); }
+  CardPaneServices& CardPane() { return *services_.cardPane; }
+
+  // The timers' ticks, the buttons and the logo.
+  void tmrCheck_Timer();
+  void tmrDaemon_Timer();
+  void cmdEsc_Click();
+  void Logo_Click();
+  // The one unload: runs once, whatever asks for it.
+  void Form_Unload();
+  bool ShuttingDown() const { return shuttingDown_; }
+
+  int EscapeCount = 0;
+  int CheckTicks = 0;
+  bool WeeklyUpdateStarted = false;
+  int KioskSeconds = 0;
+  bool ReloadAsked = false;
+
+  // The size rule: a size the program sets (start switches, the search box's hidden commands) is
+  // applied exactly, and a drag stops at the minimum of main/shell/window_size.h.
+  void SetProgramSize(int width, int height);
+  void ApplyMinimumSize();
+  QSize AvailableScreenSize() const;
+  std::optional<QSize> ProgramSetSize;  // the client size the program set last
+  bool FormHooked = false;
+
+  // Developer tools, unreachable from the window. The map pictures refresher, which the map view
+  // runs after every zoom so the four fixed pictures keep their size in pixels.
+  void Command8_Click();
+  // The drawing test: 50 random circles of ArcClass, then the view fitted to them.
+  void Command1_Click();
+  // The address matcher over the new-card file (setting AddressMatcherFile of the development
+  // settings; AppFolder's "newcards.txt" by default): the pairs no map object has, on the clipboard.
+  void Command7_Click();
+  void Command5_Click();  // "+": four zoom steps of 1.1 through the map view
+  void Command6_Click();  // "-": one step of 1.1 on the document directly
+  void mnDoSome_Click();  // the card page half of the card pane at once, without sliding
   void SetSearchModeTag(const std::string& tag) override { SearchModeTag = tag; }
   std::string RubricName(int number) const override;
 
@@ -116,13 +179,15 @@ class Form1 : public QWidget, public html::WelcomeHost {
   MapViewServices& MapView() { return *services_.mapView; }
   InformerServices& Informers() { return *services_.informers; }
   platform::ui::Scheduler& Scheduler() { return *services_.scheduler; }
+  // How the program ends: the services' exit, else the one start-up was given.
+  platform::sys::Exit& ProgramEnd() { return services_.exit ? *services_.exit : torvel_main::ProgramExit(); }
 
   // The panes and controls, placed by the layout.
   QWidget* MapWindow = nullptr;
   platform::ui::PictureBox* MapWindowWait = nullptr;
   html::torvel_welcome* WelcomeWindow = nullptr;
   QWidget* RequestsWindow = nullptr;  // stand-in
-  QWidget* SettingsWindow = nullptr;  // stand-in
+  torvel_settings* SettingsWindow = nullptr;
   QWidget* PaneCart = nullptr;
   QWidget* PaneInfo = nullptr;        // stand-in
   QWidget* OrgFrame = nullptr;
@@ -131,7 +196,11 @@ class Form1 : public QWidget, public html::WelcomeHost {
   QWidget* ucKeyBoard = nullptr;      // stand-in, 746 × 393
   QWidget* ScrollArea = nullptr;      // stand-in
   platform::ui::PictureBox* Logo = nullptr;
-  QWidget* Tabs = nullptr;            // stand-in
+  torvel_tabs* Tabs = nullptr;
+  QPushButton* cmdEsc = nullptr;
+  QPushButton* cmdRefreshPane = nullptr;
+  QPushButton* cmdRefreshPaneWWiz = nullptr;
+  std::unique_ptr<Form9> HintWindow;
   mdlMisc::StatePictureBox* OrgBackPNG = nullptr;
   mdlMisc::StatePictureBox* OrgPrevPNG = nullptr;
   mdlMisc::StatePictureBox* OrgNextPNG = nullptr;
@@ -164,8 +233,8 @@ class Form1 : public QWidget, public html::WelcomeHost {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
@@ -184,6 +253,11 @@ class Form1 : public QWidget, public html::WelcomeHost {
   void drawStatePicture(mdlMisc::StatePictureBox* box, std::string_view state);
   void drawBackPicture(mdlMisc::StatePictureBox* box);
   void updateBackground();
+  void wireEnds();
+  void releaseWindow();
+  void releaseDocument();
+  void weeklyCheck(const std::string& lastWeeklyUpdate);
+  void idleReset();
 
   Form1Services services_;
   std::unique_ptr<DocEvents> docEvents_;
@@ -193,5 +267,6 @@ class Form1 : public QWidget, public html::WelcomeHost {
   std::map<QObject*, QImage> framePictures_;  // each frame piece's picture, read once  // the client size the layout last ran for
   bool sized_ = false;  // a width and a height were given
   bool unloaded_ = false;
+  bool shuttingDown_ = false;
   bool painted_ = false;
 };

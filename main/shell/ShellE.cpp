@@ -52,17 +52,17 @@ std::vector<std::string> splitArguments(std::string_view parameters) {
 void SetShellLogSink(ShellLogSink sink) { gate().log = std::move(sink); }
 void SetShellKioskMode(bool on) { gate().kiosk = on; }
 
-void ShellE(std::intptr_t /*window*/, std::string_view operation, std::string_view file, std::string_view parameters,
+bool ShellE(std::intptr_t /*window*/, std::string_view operation, std::string_view file, std::string_view parameters,
             std::string_view folder, int showCommand) {
   std::string line = "ShellE";
   for (std::string_view part : {operation, file, parameters, folder}) (line += kSep) += part;
   (line += kSep) += std::to_string(showCommand);
   log(line);
-  if (gate().kiosk) return;  // a kiosk never opens documents, web addresses or programs
+  if (gate().kiosk) return false;  // a kiosk never opens documents, web addresses or programs
 
   if (!operation.empty() && !platform::text::equalsNoCase(operation, "open")) {
     log("ShellE" + std::string(kSep) + "Refused" + std::string(kSep) + std::string(operation));
-    return;
+    return false;
   }
   platform::sys::ShellRequest request;
   request.target = std::string(file);
@@ -73,6 +73,7 @@ void ShellE(std::intptr_t /*window*/, std::string_view operation, std::string_vi
     log("ShellE" + std::string(kSep) + "Refused" + std::string(kSep) + std::string(file));
   else if (result == platform::sys::ShellResult::Failed)
     log("ShellE" + std::string(kSep) + "Failed" + std::string(kSep) + std::string(file));
+  return result == platform::sys::ShellResult::Started;
 }
 
 }  // namespace torvel_main

@@ -21,7 +21,8 @@ void SetShellKioskMode(bool on);
 // this platform's opener decides how a window appears, so they are only logged. The operation
 // is "Open" (or empty); `parameters` are split at blanks (double quotes group) into the program's
 // arguments; `folder` is the program's working folder when it exists ("0" and "" mean none).
-void ShellE(std::intptr_t window, std::string_view operation, std::string_view file, std::string_view parameters,
+// True when something was started; false when refused, failed, or in kiosk mode.
+bool ShellE(std::intptr_t window, std::string_view operation, std::string_view file, std::string_view parameters,
             std::string_view folder, int showCommand);
 
 }  // namespace torvel_main

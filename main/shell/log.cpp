@@ -102,6 +102,7 @@ void SetLogWindowSink(LogWindowSink sink) { log().window = std::move(sink); }
 const StringArray& UserActionList() { return log().userActions; }
 
 double LastActivityTime() { return log().lastActivity; }
+void SetLastActivityTime(double seconds) { log().lastActivity = seconds; }
 
 const std::string& LogFilePath() { return log().filePath; }
 

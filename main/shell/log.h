@@ -28,6 +28,8 @@ void SetLogWindowSink(LogWindowSink sink);
 
 const StringArray& UserActionList();
 double LastActivityTime();        // mdlTime::SecondsNow at the last activity line; 0 before any
+// The idle reset restarts the idle clock without an activity line.
+void SetLastActivityTime(double seconds);
 const std::string& LogFilePath();  // empty until the first line is written in log mode
 
 // Forgets the list, the idle clock and the log file of an earlier run (start-up calls it first).

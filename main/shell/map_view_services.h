@@ -8,6 +8,7 @@
 #include "main/map/mapbuilder.h"
 
 #include <cstdint>
+#include <string>
 
 class Form1;
 
@@ -24,6 +25,15 @@ class MapViewServices {
   virtual void ScaleChange(Form1&) {}
   // The map window's mouse events: event 1 MouseMove … 7 RButtonDblClk, with flags and position.
   virtual void WindowMouse(Form1&, int /*event*/, std::int32_t /*flags*/, double /*x*/, double /*y*/) {}
+  // A wheel notch over the map (rotation ±120, global position): the map zooms.
+  virtual void MouseWheel2(Form1&, int /*keys*/, int /*rotation*/, int /*x*/, int /*y*/) {}
+  // The settings pane's anti-aliasing box.
+  virtual void SetAA(Form1&, bool /*on*/) {}
+  // Sets the scale as the map's own zoom does.
+  virtual void ZoomMap(Form1&, double /*scale*/) {}
+  // A picture shape of PictureClass: top-left corner, size in document units, the picture's file.
+  virtual void AddPicture(Form1&, double /*x*/, double /*y*/, double /*width*/, double /*height*/,
+                          const std::string& /*file*/) {}
 
  private:
   torvel_data::TableOnlyBuilder tableOnly_;

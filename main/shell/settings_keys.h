@@ -33,6 +33,7 @@ inline constexpr std::string_view DevelopmentSection = "values";
 inline constexpr std::string_view DevelopmentAppFolder = "AppFolder";
 inline constexpr std::string_view DevelopmentDataFolder = "DataFolder";
 inline constexpr std::string_view EditorFileIndex = "FileIndex";
+inline constexpr std::string_view AddressMatcherFile = "AddressMatcherFile";  // the address matcher's input
 
 // The colour picker's recent colours, under application "qelvarru".
 inline constexpr std::string_view PaletteSection = "palette-2011";

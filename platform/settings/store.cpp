@@ -220,7 +220,12 @@ bool Store::update(const std::function<bool(Node&)>& change) const {
 std::string Store::getSetting(std::string_view app, std::string_view section, std::string_view key,
                               std::string_view defaultValue) const {
   if (!validAppNames(app, section, key)) return std::string(defaultValue);
-  const Node root = load();
+  return settingIn(load(), app, section, key, defaultValue);
+}
+
+std::string Store::settingIn(const Node& root, std::string_view app, std::string_view section, std::string_view key,
+                             std::string_view defaultValue) {
+  if (!validAppNames(app, section, key)) return std::string(defaultValue);
   const Node* node = root.find(appPath(app, section));
   const Value* v = node ? node->value(key) : nullptr;
   if (!v) return std::string(defaultValue);

@@ -61,6 +61,9 @@ class Store {
 
   // The whole content as read now (empty when the file is missing or unreadable).
   Node load() const;
+  // An application setting of a content from load(): several settings from one reading.
+  static std::string settingIn(const Node& root, std::string_view app, std::string_view section, std::string_view key,
+                               std::string_view defaultValue = {});
   // Reads the content under the lock, lets `change` edit it, and stores it when `change` returns
   // true. False when the lock or the write failed, or the file exists but cannot be read.
   bool update(const std::function<bool(Node&)>& change) const;

@@ -94,6 +94,11 @@ void appendByte(std::string& out, char32_t c, bool& lossless) {
 char16_t toUnicode(unsigned char byte) { return unicodeOf(byte); }
 
 bool fromUnicode(char32_t codePoint, unsigned char& byte) {
+  // The lower half is ASCII in both: most text never needs the table.
+  if (codePoint < 0x80) {
+    byte = static_cast<unsigned char>(codePoint);
+    return true;
+  }
   const auto& r = tables().reverse;
   const auto it = r.find(codePoint);
   if (it == r.end()) return false;
