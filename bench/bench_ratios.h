@@ -128,6 +128,11 @@ class RatioReporter : public benchmark::BenchmarkReporter {
     return it != series_.end() && (!it->second.repetitions.empty() || it->second.hasMedian);
   }
   bool failed() const { return failed_; }
+  std::vector<std::string> runNames() const {
+    std::vector<std::string> names;
+    for (const auto& [name, series] : series_) names.push_back(name);
+    return names;
+  }
 
  private:
   struct Values {
@@ -236,6 +241,26 @@ int run(int argc, char** argv, const std::vector<Pair>& pairs, Clock clock, Befo
 
 inline int run(int argc, char** argv, const std::vector<Pair>& pairs, Clock clock = Clock::Real) {
   return run(argc, argv, pairs, clock, [] {}, [](const RatioReporter&) {});
+}
+
+// For mains that name only their anchor's prefix: every "ours/<case>" is paired with
+// "<anchor>/<case>" as the runs come, without a target (shown for reference). New benchmarks name
+// their pairs and targets with run().
+inline int runWithRatios(int argc, char** argv, const std::string& anchor) {
+  const bool console = consoleFormat(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  RatioReporter reporter(benchmark::CreateDefaultDisplayReporter(), Clock::Real);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::vector<Pair> pairs;
+  for (const std::string& name : reporter.runNames()) {
+    if (name.rfind("ours/", 0) != 0) continue;
+    const std::string other = anchor + name.substr(4);
+    if (reporter.has({other, ""})) pairs.push_back(runs(name, other, kReference));
+  }
+  printRatios(reporter, pairs, console);
+  benchmark::Shutdown();
+  return reporter.failed() ? 1 : 0;
 }
 
 }  // namespace bench
