@@ -2,6 +2,7 @@
 
 #include "main/cards/card_page_startup.h"
 #include "main/cards/card_store_startup.h"
+#include "main/informers/informer_pane_services.h"
 #include "main/map/builtinmapdata.h"
 #include "main/map/card_tables.h"
 #include "main/shell/log.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     Form1Services services;
     services.mapData = {&torvel_data::fullMapData(), &mapObjects, &photoCatalogue};
     services.windows = std::make_unique<QtWindowServices>();
+    services.informers = std::make_unique<informers::InfoPaneServices>();
     return services;
   };
   torvel_main::StartupHooks hooks;

@@ -320,4 +320,23 @@ TEST(UpdaterProgram, PacksUnattendedAndRefusesBrokenWords) {
   }
 }
 
+// Without a display a message box could never be seen: the closing message goes to standard output
+// and the run ends by itself, also when nobody chose a toolkit platform.
+TEST(UpdaterProgram, PacksWithoutADisplay) {
+  Folders run;
+  put(run.data() / "carts/CA0001.txt", "name=a\r\n");
+  const fs::path settingsFile = run.temp.path() / "settings.ini";
+  const platform::settings::Store store(settingsFile);
+  store.saveSetting("qelvarru", "torvel2009", "Updater.Pack.DataRoot", run.data().string());
+  store.saveSetting("qelvarru", "torvel2009", "Updater.Pack.OutputRoot", run.out().string());
+  const std::string headless = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u QELVAR_UNATTENDED";
+  for (const std::string& choice : {std::string(), std::string("QT_QPA_PLATFORM=offscreen")}) {
+    SCOPED_TRACE(choice);
+    const Outcome packed = runUpdater(headless + " " + choice + " QELVAR_SETTINGS_FILE=" + settingsFile.string(), "pack");
+    EXPECT_EQ(packed.code, 0) << packed.out;
+    EXPECT_THAT(packed.out, testing::ContainsRegex("(^|\n)[0-9]+ seconds\n$"));
+    EXPECT_TRUE(fs::exists(run.out() / "carts/CA0001.z"));
+  }
+}
+
 }  // namespace

@@ -397,6 +397,7 @@ CommandLine ParseCommandLine(std::string_view arguments) {
   else if (startsWith(arguments, "gen ")) c.word = CommandLine::Gen;
   else if (startsWith(arguments, "pack")) c.word = CommandLine::Pack;
   else if (startsWith(arguments, "server ")) c.word = CommandLine::Server;
+  else if (startsWith(arguments, "rubpages")) c.word = CommandLine::RubPages;
   // The bare words ask for something they do not say: refused rather than taken for a normal run.
   else if (arguments == "gen") c.error = "gen needs a folder";
   else if (arguments == "server") c.error = "server needs an http:// or https:// base";

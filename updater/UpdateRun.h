@@ -170,7 +170,7 @@ StartupSettings TakeStartupSettings(const platform::settings::Store& store);
 
 // The command line's word, as compared at the start of the whole argument text.
 struct CommandLine {
-  enum Word { Normal, Copy, Remove, Gen, Pack, Server } word = Normal;
+  enum Word { Normal, Copy, Remove, Gen, Pack, Server, RubPages } word = Normal;
   std::string rest;   // the text after the first blank
   std::string error;  // a `server` base that cannot be used
 };

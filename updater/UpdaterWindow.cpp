@@ -1,5 +1,7 @@
 #include "updater/UpdaterWindow.h"
 
+#include <QCloseEvent>
+
 #include <QPainter>
 #include <QPixmap>
 
@@ -48,7 +50,9 @@ UpdaterWindow::UpdaterWindow(platform::ui::Scheduler& scheduler, bool unattended
   cmdClose = button(this, "Закрыть", 267, 103);
   cmdStart = button(this, "Начать обновление", 434, 103);
   cmdStart->setEnabled(false);
-  connect(cmdClose, &QPushButton::clicked, this, [this] { End(0); });
+  connect(cmdClose, &QPushButton::clicked, this, [this] {
+    if (!(closeRefused && closeRefused())) End(0);
+  });
   connect(cmdStart, &QPushButton::clicked, this, [this] {
     if (run_) run_->cmdStart_Click();
   });
@@ -72,6 +76,14 @@ void UpdaterWindow::OpenStatusWindow() {
   if (!run_ || status_) return;
   status_ = std::make_unique<UpdaterStatusWindow>(run_->UpdateFiles(), scheduler_);
   status_->show();
+}
+
+void UpdaterWindow::closeEvent(QCloseEvent* event) {
+  if (closeRefused && closeRefused()) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
 }
 
 void UpdaterWindow::End(int code) {

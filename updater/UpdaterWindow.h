@@ -31,11 +31,16 @@ class UpdaterWindow : public QWidget, public updater::RunFace {
 
   // Called by End (the program's main leaves its event loop there).
   std::function<void(int)> onEnd;
+  // True while files are being put in place: "Закрыть" and the window's close are refused then.
+  std::function<bool()> closeRefused;
 
   torvel_update_list* UpdateServers0;
   QPushButton* cmdClose;
   QPushButton* cmdStart;
   UpdaterStatusWindow* statusWindow() const { return status_.get(); }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   platform::ui::Scheduler& scheduler_;

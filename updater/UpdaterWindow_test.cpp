@@ -77,3 +77,25 @@ TEST(StatusWindow, LinesAndRefresh) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UpdaterWindow, CloseIsRefusedWhileFilesArePutInPlace) {
+  app();
+  UpdaterWindow window(platform::ui::eventLoopScheduler(), false);
+  int ends = 0;
+  window.onEnd = [&ends](int) { ++ends; };
+  bool installing = true;
+  window.closeRefused = [&installing] { return installing; };
+  window.show();
+  window.cmdClose->click();
+  EXPECT_FALSE(window.close());
+  EXPECT_EQ(ends, 0);
+  EXPECT_TRUE(window.isVisible());
+  installing = false;
+  window.cmdClose->click();
+  EXPECT_EQ(ends, 1);
+  EXPECT_TRUE(window.close());
+}
+
+}  // namespace

@@ -5,7 +5,8 @@
 //
 // With QELVAR_UNATTENDED=1 (build steps, scripts) captions and messages go to standard output, the
 // offer starts the downloads by itself, and a run that would wait for "Закрыть" ends: 0 after
-// success, 1 after a failure.
+// success, 1 after a failure. Where no display can show a message box, the message goes to the
+// standard streams as well.
 
 #include <QApplication>
 
@@ -21,6 +22,7 @@
 #include "main/shell/web_services.h"
 #include "platform/settings/store.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/display.h"
 #include "platform/sys/messagebox.h"
 #include "platform/sys/path.h"
 #include "platform/text/cp1251.h"
@@ -28,6 +30,9 @@
 #include "updater/ArchivePacker.h"
 #include "updater/UpdateRun.h"
 #include "updater/UpdaterWindow.h"
+#include "updater/install.h"
+#include "updater/install_run.h"
+#include "updater/rubricator_pages.h"
 #include "updater/update_list.h"
 #include "updater/url_source.h"
 
@@ -57,7 +62,15 @@ void tell(int& argc, char** argv, const std::string& utf8, bool failure, bool wi
     return;
   }
   std::unique_ptr<QApplication> app;
-  if (!QApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
+  if (!QApplication::instance()) {
+    platform::sys::fallBackToOffscreenWithoutDisplay();
+    app = std::make_unique<QApplication>(argc, argv);
+  }
+  // A box nobody can see would wait for ever.
+  if (!platform::sys::platformShowsWindows(QGuiApplication::platformName().toStdString())) {
+    (failure ? std::cerr : std::cout) << utf8 << std::endl;
+    return;
+  }
   platform::sys::MessageBoxRequest request;
   request.text = platform::text::fromUtf8(utf8);
   if (!withTitle) request.title.assign(1, ' ');  // these boxes have no title of their own
@@ -103,6 +116,21 @@ int gen(int argc, char** argv, const std::string& folderUtf8) {
   return QApplication::exec();
 }
 
+// The rubricator page generator: writes the 17 pages and ends.
+int rubpages(int argc, char** argv) {
+  const platform::settings::Store settings = platform::settings::Store::user();
+  const updater::RubPagesFolders folders = updater::RubPagesFoldersFromSettings(
+      settings.getSetting("qelvarru", "torvel2009", "Updater.RubPages.IconFolder"),
+      settings.getSetting("qelvarru", "torvel2009", "Updater.RubPages.PageFolder"),
+      programFolder(argc > 0 ? argv[0] : "updater"));
+  const std::string error = updater::RubricatorPageWindow(folders);
+  if (!error.empty()) {
+    std::cerr << "updater rubpages: " << platform::text::toUtf8(error) << std::endl;
+    return kFailed;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,6 +147,7 @@ int main(int argc, char** argv) {
   }
   if (command.word == updater::CommandLine::Pack) return pack(argc, argv);
   if (command.word == updater::CommandLine::Gen) return gen(argc, argv, command.rest);
+  if (command.word == updater::CommandLine::RubPages) return rubpages(argc, argv);
 
   const bool quiet = unattended();
   if (quiet) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -151,15 +180,38 @@ int main(int argc, char** argv) {
     setup.baseNumber = 1;
   }
 
+  updater::InstallEnvironment env;
+  env.settings = &settings;
+  env.unattended = quiet;
+  env.windowPosition = [&window] {
+    constexpr int kTwipsPerPixel = 15;
+    return std::pair<int, int>(window.x() * kTwipsPerPixel, window.y() * kTwipsPerPixel);
+  };
   const auto listSource = updater::makeUrlSource();
   const auto fileSource = updater::makeUrlSource();
-  updater::NoInstaller installer;
+  updater::FileInstaller installer(scheduler, platform::sys::systemClock(), env);
   updater::UpdaterRun run(setup, window, *listSource, *fileSource, scheduler, platform::sys::systemClock(), installer);
+  updater::SelfReplacement selfReplacement(folder.string(), window, scheduler, env);
+  window.closeRefused = [&installer, &selfReplacement] { return installer.busy() || selfReplacement.busy(); };
   window.attach(run);
   window.FillRow(defaultBase);  // the row names the web site, whatever base this run uses
 
+  // An installation that was stopped half-way is settled before anything else looks at the files.
+  std::string recoveryError;
+  const bool settled = updater::Installation(folder.string(), updater::realInstallFs()).Recover(&recoveryError) !=
+                       updater::Installation::Recovery::Failed;
+  if (!settled) std::cerr << "updater: " << recoveryError << std::endl;
+
   if (command.word == updater::CommandLine::Copy || command.word == updater::CommandLine::Remove) {
-    // The self-replacement steps belong to the installation, which this build does not have.
+    // "copy <left> <top>": the window opens where the previous program's was (twips).
+    const std::string rest = command.rest;
+    const std::size_t blank = rest.find(' ');
+    const double left = std::atof(rest.substr(0, blank).c_str());
+    const double top = blank == std::string::npos ? 0.0 : std::atof(rest.substr(blank + 1).c_str());
+    if (left >= 0 && top >= 0 && left < 1e6 && top < 1e6) window.move(static_cast<int>(left / 15), static_cast<int>(top / 15));
+    if (command.word == updater::CommandLine::Copy) selfReplacement.CopyStep();
+    else selfReplacement.RemoveStep();
+  } else if (!settled) {
     run.Halt(updater::captions::CannotApply, kFailed, true);
   } else {
     run.Start();

@@ -72,7 +72,7 @@ struct Installation {
   }
 };
 
-TEST(UpdaterOverHttp, CardsOnlyRunStagesExactlyTheStaleArchives) {
+TEST(UpdaterOverHttp, CardsOnlyRunInstallsExactlyTheStaleArchivesWithoutTheHandShake) {
   Installation i;
   put(i.release / "carts" / "CA0001.z", "new cards 1");
   put(i.release / "carts" / "CA0002.z", "same cards 2");
@@ -82,27 +82,24 @@ TEST(UpdaterOverHttp, CardsOnlyRunStagesExactlyTheStaleArchives) {
   i.gen();
   put(i.prog / "carts" / "CA0001.z", "old cards 1");
   put(i.prog / "carts" / "CA0002.z", "same cards 2");
+  put(i.prog / "carts" / "CA0399.z", "ghost archive");
   put(i.prog / "rub" / "rub1.z", "old rubricator");
   put(i.prog / "html" / "welcome.html", "old page");
   i.cardsOnlyNext();
 
   const Outcome o = runUpdater(i.t, i.prog / "updater", {"server", i.base()});
+  EXPECT_EQ(o.code, 0) << o.out << o.err;
   EXPECT_NE(o.out.find("Загружено обновлений 100%"), std::string::npos) << o.out;
-  const auto staged = snapshot(i.prog / "update");
-  std::map<std::string, std::string> files;
-  for (const auto& [path, bytes] : staged)
-    if (path.back() != '/' && path.find(".updater.lock") == std::string::npos) files[path] = bytes;
-  EXPECT_EQ(files, (std::map<std::string, std::string>{{"carts/CA0001.z", "new cards 1"}, {"rub/rub1.z", "new rubricator"}}));
-  updater::UpdateList list;
-  ASSERT_EQ(updater::ReadUpdateList(slurp(i.release / "update.z"), list), "");
-  for (const auto& l : list.lines) {
-    std::string path = l.path;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    if (files.count(path)) {
-      EXPECT_EQ(updater::GetUpdateHashForFile((i.prog / "update" / path).string()), l.hash) << path;
-    }
-  }
+  EXPECT_EQ(o.out.find("Ожидайте"), std::string::npos) << o.out;
+  EXPECT_EQ(slurp(i.prog / "carts" / "CA0001.z"), "new cards 1");
+  EXPECT_EQ(slurp(i.prog / "rub" / "rub1.z"), "new rubricator");
+  EXPECT_FALSE(fs::exists(i.prog / "carts" / "CA0399.z"));
   EXPECT_EQ(slurp(i.prog / "html" / "welcome.html"), "old page");
+  for (const auto& [path, bytes] : snapshot(i.prog / "update"))
+    EXPECT_TRUE(path.back() == '/' || path.find(".updater.lock") != std::string::npos) << path;
+  const platform::settings::Store store(i.t.path() / "settings.ini");
+  EXPECT_EQ(store.getSetting("qelvarsite", "main", "command", "never written"), "never written");
+  EXPECT_NE(store.getSetting("qelvarru", "torvel2009", "Updater.LastWeeklyUpdate"), "");
   EXPECT_EQ(i.site.requests().size(), 3u) << "the list and the two stale archives";
 }
 

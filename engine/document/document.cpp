@@ -79,6 +79,7 @@ CVTXDocumentCOM::CVTXDocumentCOM() : point_(this, DIID_IDocumentEvents) {
 }
 
 CVTXDocumentCOM::~CVTXDocumentCOM() {
+  destroyPrintDialog();
   dropAutomationObjects();
   // Hosts reset the document before they let it go; whatever is left goes quietly.
   holder_ = &nullHolder_;
@@ -137,10 +138,22 @@ void CVTXDocumentCOM::DeleteContents() {
 }
 
 void CVTXDocumentCOM::EvInitCompleted() {
-  // Plug-ins start here once the engine has them.
+  plugIns_.Initialize();
+  // The map window's paint runs the plug-ins' drawing hooks around the document's own drawing.
+  PaintHooks hooks;
+  hooks.before = [this](std::uint32_t painter, const CDRect& area, CPoint scroll) {
+    plugIns_.BeforeDraw(painter, area, scroll);
+    return true;
+  };
+  hooks.after = [this](std::uint32_t painter, const CDRect& area, CPoint scroll) {
+    plugIns_.AfterDraw(painter, area, scroll);
+    return true;
+  };
+  SetPaintHooks(std::move(hooks));
 }
 
 void CVTXDocumentCOM::EvBeforeTerm() {
+  plugIns_.Terminate();
   if (!transition_) FCE_Close();
   transition_ = true;
 }

@@ -20,6 +20,7 @@
 #include "engine/document/layer.h"
 #include "engine/document/map_window_link.h"
 #include "engine/document/parameters.h"
+#include "engine/document/plugins.h"
 #include "engine/document/print_record.h"
 #include "engine/document/printer_mapping.h"
 #include "engine/shapes/links.h"
@@ -44,6 +45,7 @@
 #include <vector>
 
 class QImage;
+class CPrintPrevDlg;
 class QPaintDevice;
 class QPainter;
 
@@ -148,8 +150,14 @@ class CVTXDocumentCOM : public platform::com::DispatchImpl<IDocument>,
   HRESULT ConnectObject(BSTR Name, IDispatch* Object, VARIANT_BOOL* pVal) override;
   HRESULT DisconnectObject(BSTR Name, VARIANT_BOOL* pVal) override;
 
-  // The print job for a document rectangle (dialog, preview, printer). False until printing exists.
+  // The print job for a document rectangle (dialog, preview, printer): true when it was printed,
+  // false when cancelled, failed, without printer or without a widgets application.
   bool RunPrint(const CDRect& rect);
+  // The print settings dialog alone (kept whatever it ends with).
+  void RunPrinterSetup();
+  // The print settings and dialog, made on first use (a widgets application must exist); null
+  // without one.
+  CPrintPrevDlg* GetPrintDialog();
 
   // --- life cycle ---
   // The host's callback interface (not owned); until it is given, changes go nowhere.
@@ -235,6 +243,7 @@ class CVTXDocumentCOM : public platform::com::DispatchImpl<IDocument>,
   const CVTXGrid& GetGrid() const { return grid_; }
   // The print settings the document file keeps (margins, orientation).
   CVTXPrintRecord& GetPrintRecord() { return printRecord_; }
+  CVTXPlugInsSet& GetPlugInsSet() { return plugIns_; }
   CVTXParameters& GetParameters() { return parameters_; }
   CDRect GetCalculatedArea() const { return calculatedArea_; }
 
@@ -463,6 +472,8 @@ class CVTXDocumentCOM : public platform::com::DispatchImpl<IDocument>,
   bool readFileContents(platform::sys::Archive& archive, const std::string& path, FileContents& out);
   void applyFileContents(FileContents& contents);
   void resetPrivateData();
+  // The grid over the printed area, in printer pixels of the sheet being printed.
+  void printGrid(platform::gfx::Canvas& canvas) const;
   void acceptResolution();
   void updateView();
   // Clamps to the limits and makes it positive.
@@ -511,6 +522,10 @@ class CVTXDocumentCOM : public platform::com::DispatchImpl<IDocument>,
   const PrinterMapping* printer_ = nullptr;
   CVTXGrid grid_;
   CVTXPrintRecord printRecord_;
+  CVTXPlugInsSet plugIns_{this};
+  // Owned; made by GetPrintDialog, freed with the document.
+  CPrintPrevDlg* printDialog_ = nullptr;
+  void destroyPrintDialog();
   CVTXParameters parameters_;
   bool highQualityPictures_ = false;
   bool antiAliasing_ = true;

@@ -201,9 +201,8 @@ HRESULT CVTXDocumentCOM::SaveAs(BSTR FilePath, VARIANT_BOOL* pVal) {
 HRESULT CVTXDocumentCOM::Print(VARIANT_BOOL* pVal) {
   if (!pVal) return E_POINTER;
   const CDRect area = area_;
-  RunPrint(area);
-  // Hosts have always been told false, printed or not.
-  return answer(pVal, VARIANT_FALSE);
+  // True only for a job that was written: a cancelled, failed or printer-less run is no print.
+  return answer(pVal, ToVariantBool(RunPrint(area)));
 }
 
 HRESULT CVTXDocumentCOM::CreateLayer(LONG Index, BSTR Name, ILayer** pVal) {

@@ -135,7 +135,7 @@ TEST_F(Com, SlotsOfTheMainProgram) {
   EXPECT_EQ(callSlot(doc, 57, 1.0, 2.0, -0.5, 1.0), S_OK);
   EXPECT_EQ(f.doc->GetSelArea(), (CDRect{0.5, 2, 1, 3}));
 
-  // Print answers false, printed or not.
+  // Without a widgets application there is no print dialog and nothing is printed.
   VARIANT_BOOL printed = VARIANT_TRUE;
   EXPECT_EQ(callSlot(doc, 44, &printed), S_OK);
   EXPECT_EQ(printed, VARIANT_FALSE);

@@ -147,6 +147,38 @@ void CVTXDocumentCOM::Print(Canvas& canvas, const CDRect&) {
     for (auto it = layers_.rbegin(); it != layers_.rend(); ++it) (*it)->DrawPlus(canvas, area_, {0, 0}, true);
   }
   canvas.restore();
+  if (printer_ && printer_->IsPrintGrid()) printGrid(canvas);
+}
+
+void CVTXDocumentCOM::printGrid(Canvas& canvas) const {
+  // A grid this dense is a grey sheet, not a grid; it also bounds the work for tiny steps.
+  constexpr double kMaxPrintedGridLines = 10000;
+  const double k = printer_->GetPrintScale();
+  const double dx = printer_->GetDotsPerMMX();
+  const double dy = printer_->GetDotsPerMMY();
+  const Pen pen = Pen::solid(0x7F7F7F7F, 1.0);
+  const auto line = [&](double x0, double y0, double x1, double y1) {
+    const CPoint a = printer_->DocToPDC(x0, y0);
+    const CPoint b = printer_->DocToPDC(x1, y1);
+    const QPointF pts[] = {QPointF(a.x, a.y), QPointF(b.x, b.y)};
+    CanvasPath path;
+    path.addPolygon(pts, false);
+    canvas.strokePath(path, pen);
+  };
+  const auto usable = [](double step) { return std::isfinite(step) && step > 0; };
+  const auto lines = [&](double from, double to, double centre, double step, auto draw) {
+    const double first = std::trunc((from - centre) * (1 / step));
+    const double last = std::trunc((to - centre) * (1 / step));
+    if (!std::isfinite(first) || !std::isfinite(last)) return;
+    for (double i = first; i <= last && i < first + kMaxPrintedGridLines; ++i) draw(i * step + centre);
+  };
+  const CDPoint& centre = grid_.GetCenter();
+  const CDSize& step = grid_.GetStep();
+  const CSize& minStep = grid_.GetStepMin();
+  if (usable(step.cx) && ViewTransform::Trunc(dx * k * step.cx) >= minStep.cx)
+    lines(area_.left, area_.right, centre.x, step.cx, [&](double x) { line(x, area_.top, x, area_.bottom); });
+  if (usable(step.cy) && ViewTransform::Trunc(dy * k * step.cy) >= minStep.cy)
+    lines(area_.top, area_.bottom, centre.y, step.cy, [&](double y) { line(area_.left, y, area_.right, y); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,4 +15,6 @@ class PrinterMapping {
   // Printer pixels per millimetre.
   virtual double GetDotsPerMMX() const = 0;
   virtual double GetDotsPerMMY() const = 0;
+  // Whether the document's grid goes to paper with the layers.
+  virtual bool IsPrintGrid() const { return false; }
 };

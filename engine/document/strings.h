@@ -70,6 +70,20 @@ enum VTXStringId : std::uint32_t {
   IDS_LIBRARY_BAD_ALIAS = 0x5F8A,
   IDS_LIBRARY_FILE_ERROR = 0x5F8F,
   IDS_LIBRARY_CONFLICT = 0x5F90,
+  // Printing: the print dialog's texts and the framework's field checks it shows.
+  IDS_PRINT_NO_PRINTER = 0x6090,
+  IDS_PRINT_SETUP_NO_PRINTER = 0x6091,
+  IDS_PRINT_INCORRECT_SCALE = 0x6092,
+  IDS_PRINT_COPY = 0x6093,
+  IDS_PRINT_HELP_NONE = 0x6094,
+  IDS_PRINT_HELP_PRINTER = 0x6095,
+  IDS_PARSE_INT = 0x6096,
+  IDS_PARSE_INT_RANGE = 0x6097,
+  IDS_PARSE_REAL = 0x6098,
+  IDS_PRINT_LEFT = 0x6099,
+  IDS_PRINT_UP = 0x609A,
+  IDS_PRINT_PORTRAIT = 0x609B,
+  IDS_PRINT_LANDSCAPE = 0x609C,
 };
 
 // The text of an id; empty for an id the table does not hold.

@@ -40,6 +40,11 @@ class CountingCatalogue final : public PhotoCatalogue {
   }
   void SetLinked(int slot) override { ++linkCalls_.at(static_cast<std::size_t>(slot)); }
   int linkCalls(int slot) const { return linkCalls_.at(static_cast<std::size_t>(slot)); }
+  bool Linked(std::string_view id) const override {
+    for (std::size_t i = 0; i < ids_.size(); ++i)
+      if (linkCalls_[i] > 0 && platform::text::equalsNoCase(ids_[i], id)) return true;
+    return false;
+  }
 
  private:
   std::vector<std::string> ids_;

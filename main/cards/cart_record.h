@@ -62,4 +62,9 @@ struct CartRecord {
   std::string Announce1;  // set by the announcement feed, never by the reader
   std::string Announce2;
   std::string StopMark;   // "Остановка" (system text) for a bus stop, else empty
+  // Lower-cased copies for the word search, renewed with the page (card_search::FoldForSearch);
+  // the page's copy has its markup blanked out with NUL bytes.
+  std::string FoldedKeywords;
+  std::string FoldedPageHtml;
+  std::string FoldedSearchText;
 };

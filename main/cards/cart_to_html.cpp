@@ -1,4 +1,5 @@
 #include "main/cards/cart_to_html.h"
+#include "main/cards/search.h"
 
 #include <algorithm>
 #include <string_view>
@@ -313,6 +314,7 @@ std::optional<CardFault> CartToHTML(CartRecord& card, const CardPageEnv& env) {
   if (endsWithNoCase(page, "<br>")) page.resize(page.size() - 4);
   page += "</body></html>";
   card.PageHtml = std::move(page);
+  card_search::FoldForSearch(card);
   return std::nullopt;
 }
 

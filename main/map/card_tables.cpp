@@ -28,4 +28,12 @@ void CardPhotoCatalogue::SetLinked(int slot) {
   catalogue_.slot(slot).linked = true;
 }
 
+bool CardPhotoCatalogue::Linked(std::string_view photoId) const {
+  for (int slot = 1; slot <= torvel_data::PhotoCatalogue::kSlots; ++slot) {
+    const auto& photo = catalogue_.slot(slot);
+    if (photo.linked && platform::text::equalsNoCase(photo.photoId, photoId)) return true;
+  }
+  return false;
+}
+
 }  // namespace torvel_data

@@ -30,6 +30,7 @@ class CardPhotoCatalogue final : public ::PhotoCatalogue {
   explicit CardPhotoCatalogue(torvel_data::PhotoCatalogue& catalogue) : catalogue_(catalogue) {}
   int FindSlot(std::string_view photoId) const override;
   void SetLinked(int slot) override;
+  bool Linked(std::string_view photoId) const override;
 
  private:
   torvel_data::PhotoCatalogue& catalogue_;

@@ -136,6 +136,8 @@ Form1::Form1(Form1Services services, QWidget* parent)
 }
 
 Form1::~Form1() {
+  // The boxes still get events while the window's widgets go; the filter would read a Form1 that is gone.
+  delete searchFilter_;
   if (FormHooked) mdlHookForm::UnhookForm(*this);
   // The sinks disconnect before the document and window go.
   docEvents_.reset();
@@ -199,7 +201,16 @@ void Form1::build() {
   PaneCart->hide();
   PaneCart->setEnabled(false);
   OrgFrame = standIn(PaneCart, "OrgFrame", 874, 861);
-  ucCarts = standIn(OrgFrame, "ucCarts", 437, 861);
+  if (services_.mapData.table) cardMap_ = std::make_unique<torvel_data::CardMapLookup>(*services_.mapData.table);
+  if (services_.mapData.photos)
+    cardPhotos_ = std::make_unique<torvel_data::CardPhotoCatalogue>(*services_.mapData.photos);
+  const auto& program = torvel_main::State();
+  ucCarts = new cartslist::torvel_scartslist_sc(
+      {&CardData().carts, cardMap_.get(), program.AppFolder, program.KioskModeOn,
+       [](const std::string& line) { torvel_main::LogEvent(line, false); }},
+      *services_.scheduler, program.DragThreshold, OrgFrame);
+  ucCarts->setObjectName(QStringLiteral("ucCarts"));
+  platform::ui::resizeNow(ucCarts, 437, 861);
   ucHTML = new html::torvel_shtml_sc(html::programShellServices(), OrgFrame);
   static_cast<QWidget*>(ucHTML)->move(437, 0);
 
@@ -224,6 +235,7 @@ void Form1::build() {
   tSearch2->setFrame(false);
   tSearch2->resize(search_box::kIdWidth, search_box::kHeight);
   tSearch2->hide();
+  wireSearch();
 
   auto mapButton = [this](const char* stem) {
     auto* b = new torvel_button(*services_.scheduler, this);

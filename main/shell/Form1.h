@@ -9,6 +9,7 @@
 // the kiosk's reload answer) runs the one unload, once.
 
 #include "engine/automation/lineforge_foundation.h"
+#include "main/cartslist/torvel_scartslist_sc.h"
 #include "main/html/welcome_host.h"
 #include "main/map/mapdataset.h"
 #include "main/map/mapobjecttable.h"
@@ -23,6 +24,7 @@
 #include "main/shell/torvel_button.h"
 #include "main/shell/torvel_settings.h"
 #include "main/shell/torvel_tabs.h"
+#include "main/shell/vb_array.h"
 #include "main/shell/window_services.h"
 #include "main/shell/startup.h"
 #include "platform/com/comptr.h"
@@ -46,6 +48,8 @@ class torvel_welcome;
 class torvel_shtml_sc;
 }  // namespace html
 
+struct CardStore;
+
 // The map data the load runs and the tables it fills; search, card pane and map view read the
 // same instances through Form1.
 struct MapDataBinding {
@@ -66,6 +70,7 @@ struct Form1Services {
   std::unique_ptr<SearchServices> search;
   std::unique_ptr<CardEditorLink> editor;
   MapDataBinding mapData;
+  CardStore* cards = nullptr;  // the card table the search reads; torvel_main::Cards() when none
   // The screen's available size for the size rule; the window's screen when empty.
   std::function<QSize()> availableScreen;
 };
@@ -98,7 +103,7 @@ class Form1 : public QWidget, public html::WelcomeHost {
   void TabsShowMap() override;
   void TabsShowSettings() override;
   void RequestsWindowShow() override;
-  void Search(const std::string&) override {}
+  void Search(const std::string& sWhat) override;
   void TabSet1() override { Tabs->TabSet1(); }
   void TabSet2() override { Tabs->TabSet2(); }
   void TabSet3() override { Tabs->TabSet3(); }
@@ -117,6 +122,31 @@ class Form1 : public QWidget, public html::WelcomeHost {
 
   // Seams of the card pane and the search.
   void ShowKeyboard(int show) { services_.cardPane->ShowKeyboard(*this, show); }
+  void BackToList() { services_.cardPane->BackToList(*this); }
+  void ShowOneCart(std::int32_t cart) { services_.cardPane->ShowOneCart(*this, cart); }
+
+  // The search (Form1_search.cpp): every change of tSearch runs it.
+  void RunSearch();
+  // Opens one card at once, as the only entry of the list.
+  void SetFoundCarts(std::int32_t lngCart1);
+  // Logs the pending search text when `sWhat` neither continues it nor was logged already.
+  void AUSSaveUserSearch(const std::string& sWhat);
+  void tSearch_Click();
+  void tSearch_KeyDown();
+  void tSearch2_KeyUp();
+  void tSearch2_DblClick();
+  CardStore& CardData();
+
+  long FoundCartCount = 0;
+  VbArray<std::int32_t> FoundCarts{1, {}};   // card indexes in list order
+  VbArray<std::int32_t> MarkedCarts{1, {}};  // the cards whose buildings carry stars
+  long ListPosition = 0;
+  std::string PreviousSearchText;
+  std::string LastLoggedSearchText;
+  bool LayoutSwitched = false;
+  bool ScaleByCode = false;
+  double BuildingClickX = 0;  // the last building click on the map, in document units
+  double BuildingClickY = 0;
   CardPaneServices& CardPane() { return *services_.cardPane; }
 
   // The timers' ticks, the buttons and the logo.
@@ -191,7 +221,7 @@ class Form1 : public QWidget, public html::WelcomeHost {
   QWidget* PaneCart = nullptr;
   QWidget* PaneInfo = nullptr;        // stand-in
   QWidget* OrgFrame = nullptr;
-  QWidget* ucCarts = nullptr;         // stand-in
+  cartslist::torvel_scartslist_sc* ucCarts = nullptr;
   html::torvel_shtml_sc* ucHTML = nullptr;
   QWidget* ucKeyBoard = nullptr;      // stand-in, 746 × 393
   QWidget* ScrollArea = nullptr;      // stand-in
@@ -258,8 +288,12 @@ class Form1 : public QWidget, public html::WelcomeHost {
   void releaseDocument();
   void weeklyCheck(const std::string& lastWeeklyUpdate);
   void idleReset();
+  void wireSearch();
 
   Form1Services services_;
+  std::unique_ptr<torvel_data::CardMapLookup> cardMap_;
+  std::unique_ptr<torvel_data::CardPhotoCatalogue> cardPhotos_;
+  QObject* searchFilter_ = nullptr;  // the search boxes' event filter; gone before the boxes
   std::unique_ptr<DocEvents> docEvents_;
   std::unique_ptr<WndEvents> wndEvents_;
   QImage background_;

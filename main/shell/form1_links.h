@@ -2,6 +2,7 @@
 // What the main window's tabs, timers and unload ask of the card pane, the search and the card
 // editor. Each default does nothing until its room fills it.
 
+#include <cstdint>
 #include <string>
 
 class Form1;
@@ -14,6 +15,15 @@ class CardPaneServices {
   virtual void ShowKeyboard(Form1&, int /*show*/) {}
   // A wheel notch over the card pane: the visible list or card page scrolls.
   virtual void MouseWheel3(Form1&, int /*keys*/, int /*rotation*/, int /*x*/, int /*y*/) {}
+  // Slides the pane back from a card page to the list.
+  virtual void BackToList(Form1&) {}
+  // Shows one card on the card page without moving the pane.
+  virtual void ShowOneCart(Form1&, std::int32_t /*cart*/) {}
+  // A click on entry `index` (1-based) of the result list.
+  virtual void CartsClick(Form1&, int /*index*/) {}
+  // The result list starts and ends a glide.
+  virtual void ListScrollStart(Form1&) {}
+  virtual void ListScrollStop(Form1&) {}
 };
 
 // The search's user-action record.
@@ -21,7 +31,8 @@ class SearchServices {
  public:
   virtual ~SearchServices() = default;
   // Enters a pending search text into the user-action list when `text` does not continue it.
-  virtual void AUSSaveUserSearch(Form1&, const std::string& /*text*/) {}
+  // By default, Form1's own record.
+  virtual void AUSSaveUserSearch(Form1& form, const std::string& text);
 };
 
 // The card editor window, open behind the main window in editor mode.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Form1;
 
@@ -34,6 +35,16 @@ class MapViewServices {
   // A picture shape of PictureClass: top-left corner, size in document units, the picture's file.
   virtual void AddPicture(Form1&, double /*x*/, double /*y*/, double /*width*/, double /*height*/,
                           const std::string& /*file*/) {}
+  // Stars on the buildings of Form1::MarkedCarts; unless keepView, the view fits them.
+  virtual void DrawMarkers(Form1&, bool /*keepView*/) {}
+  virtual void ClearMarkers(Form1&) {}
+  // Hatches these shapes (shape ids).
+  virtual void HighlightShapes(Form1&, const std::vector<std::int32_t>& /*shapeIds*/) {}
+  // The photos (ids separated by blanks) shown round a point of the map, in document units.
+  virtual void AddMapPhotos(Form1&, double /*x*/, double /*y*/, const std::string& /*photoIds*/) {}
+  virtual void RemoveMapPhotos(Form1&) {}
+  // "add...", "add faster" while photos are being added; anything else otherwise.
+  virtual std::string PhotoAnimationState(Form1&) { return {}; }
 
  private:
   torvel_data::TableOnlyBuilder tableOnly_;

@@ -1,6 +1,5 @@
 #include "main/shell/mdlFolderCreateDate.h"
 
-#include "main/shell/mdlTime.h"
 #include "platform/sys/path.h"
 
 #include <fcntl.h>
@@ -24,11 +23,11 @@ std::int64_t msOf(const struct statx_timestamp& t) {
 
 }  // namespace
 
-std::vector<std::uint8_t> CreationTimeRecord(const platform::sys::DateTime& local) {
+std::vector<std::uint8_t> CreationTimeRecord(const platform::sys::DateTime& time) {
   std::vector<std::uint8_t> record(kRecordSize, 0);
-  const int fields[] = {local.year, local.month, local.dayOfWeek, local.day, local.hour, local.minute, local.second};
+  const int fields[] = {time.year, time.month, time.dayOfWeek, time.day, time.hour, time.minute, time.second};
   for (std::size_t i = 0; i < std::size(fields); ++i) putWord(record, 2 * i, fields[i]);
-  record[14] = static_cast<std::uint8_t>(local.millisecond & 0xFF);
+  record[14] = static_cast<std::uint8_t>(time.millisecond & 0xFF);
   return record;  // byte 15 stays 0: the record keeps only the low byte of the milliseconds
 }
 
@@ -46,8 +45,9 @@ std::vector<std::uint8_t> GetFileCreationTime(std::string_view path) {
     utc = msOf(st.stx_mtime);
   else
     return {};
-  const auto& clock = mdlTime::CurrentClock();
-  return CreationTimeRecord(platform::sys::civilFromMs(utc + clock.localOffsetMs(utc)));
+  // Rendered in UTC, not local time: the machine id (and with it the stored installation id) must
+  // not change when the time zone of a run does.
+  return CreationTimeRecord(platform::sys::civilFromMs(utc));
 }
 
 }  // namespace mdlFolderCreateDate

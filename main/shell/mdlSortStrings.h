@@ -5,14 +5,18 @@
 #include "main/shell/vb_array.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mdlSortStrings {
 
 enum class CompareMode {
   Binary,  // by character codes: case counts
-  Text,    // without regard to case, in alphabet order
+  Text,    // without regard to case: blank < "|" < other signs < digits < Latin < Cyrillic (ё after е)
 };
+
+// The Text comparison: <0, 0 or >0; a text sorts before any longer text it begins.
+int CompareText(std::string_view a, std::string_view b);
 
 // Sorts the whole array in place.
 void SortStrings(StringArray& a, bool ascending, bool caseSensitive);

@@ -13,7 +13,10 @@
 #include "platform/settings/store.h"
 #include "platform/text/cp1251.h"
 
+#include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #ifndef QELVARRU_VERSION
 #error "the build passes the program's version as QELVARRU_VERSION"
@@ -207,10 +210,42 @@ StringArray ListLogoIds(const std::string& appFolder) {
   return ids;
 }
 
+namespace {
+
+// What the settings store says about a damaged file goes to standard error at once and, in log
+// mode, to the log as well. The first settings are read before the log mode is known, so their
+// reports wait for it.
+std::vector<std::string>& pendingSettingsReports() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+void reportSettingsToStandardError(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+void holdSettingsReportsUntilLogModeIsKnown() {
+  pendingSettingsReports().clear();
+  platform::settings::setLogSink([](const std::string& line) {
+    reportSettingsToStandardError(line);
+    pendingSettingsReports().push_back(line);
+  });
+}
+
+void logSettingsReportsFromNowOn() {
+  for (const std::string& line : pendingSettingsReports()) LogEvent("Settings    " + line, false);
+  pendingSettingsReports().clear();
+  platform::settings::setLogSink([](const std::string& line) {
+    reportSettingsToStandardError(line);
+    LogEvent("Settings    " + line, false);
+  });
+}
+
+}  // namespace
+
 void Main(const StartupContext& context) {
   mdlTime::SetClock(context.clock);
   g_exit = &context.exit;
   ResetLog();
+  holdSettingsReportsUntilLogModeIsKnown();
   ProgramState& s = State();
   s = ProgramState();
 
@@ -224,9 +259,9 @@ void Main(const StartupContext& context) {
   s.KioskModeOn = switches.kiosk;
   s.StartWidth = switches.width;
   s.StartHeight = switches.height;
-  platform::settings::setLogSink([](const std::string& line) { LogEvent("Settings    " + line, false); });
 
   LogEvent(std::string("Main    Start    Version    ") + QELVARRU_VERSION, true);
+  logSettingsReportsFromNowOn();
 
   s.EditorModeOn = !s.DataFolder.empty() && mdlFileSystem::PathKind(s.DataFolder) == 2;
   if (ULTRA::FileExists(s.AppFolder + "kiosk")) s.KioskModeOn = true;

@@ -13,7 +13,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -472,22 +474,53 @@ TEST_F(Startup, UncleanExitOrSecondInstanceGivesLogMode) {
   EXPECT_FALSE(logFiles("log ").empty());
 }
 
+// A settings file cut short in the middle of a line: the report reaches standard error in any
+// case and, in log mode, the log as one line for the file.
+TEST_F(Startup, DamagedSettingsFileIsReportedOnceInTheLog) {
+  for (const bool logMode : {false, true}) {
+    SCOPED_TRACE(logMode ? "log mode" : "no log mode");
+    fs::remove_all(root / "prog" / "log");
+    // Each round writes a new version of the file (its size differs), which is reported afresh.
+    std::ofstream(root / "settings.ini", std::ios::binary | std::ios::trunc)
+        << "[Applications\\qelvarru\\torvel2009]\nRunning=False\nInternet=0\nMapCont" << (logMode ? "rols" : "");
+    testing::internal::CaptureStderr();
+    start(logMode ? std::vector<std::string>{"-log"} : std::vector<std::string>{});
+    const std::string standardError = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(standardError, ::testing::HasSubstr("1 damaged line ignored (line 4"));
+    EXPECT_EQ(setting("Internet"), "0");  // the readable values still count
+    EXPECT_TRUE(fs::exists(root / "settings.ini.bad") || fs::exists(root / "settings.ini.bad.1"));
+    const auto logs = logFiles("log ");
+    ASSERT_EQ(logs.size(), logMode ? 1u : 0u);
+    if (!logMode) continue;
+    int reports = 0;
+    for (const std::string& line : logLines(logs[0]))
+      reports += line.find("Settings    settings: ") != std::string::npos && line.find("damaged line") != std::string::npos;
+    EXPECT_EQ(reports, 1);
+  }
+}
+
 TEST_F(Startup, AnotherProcessOfTheSameNameGivesLogMode) {
   fs::copy_file("/bin/sleep", program());
+  const fs::path elsewhere = root / "other" / kProgramName;
+  fs::create_directories(elsewhere.parent_path());
+  fs::copy_file("/bin/sleep", elsewhere);
   setSetting("Running", "False");
   std::vector<pid_t> others;
-  auto spawn = [&] {
+  auto spawn = [&](const std::string& file, const std::string& argv0) {
     pid_t pid = 0;
-    char* argv[] = {const_cast<char*>(kProgramName), const_cast<char*>("60"), nullptr};
-    ASSERT_EQ(::posix_spawn(&pid, program().c_str(), nullptr, nullptr, argv, environ), 0);
+    char* argv[] = {const_cast<char*>(argv0.c_str()), const_cast<char*>("60"), nullptr};
+    ASSERT_EQ(::posix_spawn(&pid, file.c_str(), nullptr, nullptr, argv, environ), 0);
     others.push_back(pid);
   };
   // This test runs under another name, so the program itself is one of the processes started here.
-  spawn();
+  spawn(program(), kProgramName);
+  // A process whose command line only names the program is not another run of it.
+  spawn("/bin/sleep", program());
   start();
   EXPECT_FALSE(State().LogModeOn);
+  // A second run of the same user from another folder is.
   setSetting("Running", "False");
-  spawn();
+  spawn(elsewhere.string(), kProgramName);
   start();
   EXPECT_TRUE(State().LogModeOn);
   for (pid_t pid : others) {
@@ -566,28 +599,50 @@ TEST(Identifiers, CreationTimeRecordAndMachineId) {
   EXPECT_EQ(mdlMD5_2010::MD5BytesLower(record).substr(0, 16), "e811d26f50bd6a9a");
 }
 
-TEST(Identifiers, CreationTimeOfAFileInLocalTime) {
+TEST(Identifiers, CreationTimeOfAFileInUtc) {
   char tmpl[] = "/tmp/startup_windir_XXXXXX";
   const fs::path folder = ::mkdtemp(tmpl);
-  platform::sys::ManualClock clock;
-  mdlTime::SetClock(clock);
-  const auto utc = mdlFolderCreateDate::GetFileCreationTime(folder.string());
-  clock.setLocalOffsetMinutes(-5 * 60);
-  const auto local = mdlFolderCreateDate::GetFileCreationTime(folder.string());
-  ASSERT_EQ(utc.size(), 16u);
-  ASSERT_EQ(local.size(), 16u);
-  EXPECT_EQ(local[8], (utc[8] + 24 - 5) % 24);  // the hour
-  EXPECT_EQ(local[15], 0);
-  const int year = utc[0] | utc[1] << 8;
-  EXPECT_GE(year, 2024);
+  struct statx st {};
+  ASSERT_EQ(::statx(AT_FDCWD, folder.c_str(), 0, STATX_BTIME | STATX_MTIME, &st), 0);
+  const auto& stamp = (st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_mtime;
+  const auto expected = mdlFolderCreateDate::CreationTimeRecord(
+      platform::sys::civilFromMs(std::int64_t{stamp.tv_sec} * 1000 + stamp.tv_nsec / 1'000'000));
+  const auto record = mdlFolderCreateDate::GetFileCreationTime(folder.string());
+  EXPECT_EQ(record, expected);
+  EXPECT_EQ(record[15], 0);
 
   ::setenv("windir", folder.c_str(), 1);
-  EXPECT_EQ(mdlComputerInfo::MachineId(), mdlMD5_2010::MD5BytesLower(local).substr(0, 16));
+  EXPECT_EQ(mdlComputerInfo::MachineId(), mdlMD5_2010::MD5BytesLower(record).substr(0, 16));
   fs::remove_all(folder);
   EXPECT_TRUE(mdlFolderCreateDate::GetFileCreationTime(folder.string()).empty());
   EXPECT_EQ(mdlComputerInfo::MachineId(), "");
   EXPECT_TRUE(mdlFolderCreateDate::GetFileCreationTime("").empty());
-  mdlTime::SetClock(platform::sys::systemClock());
+}
+
+// The machine id must not follow the time zone of a run: the stored installation id is checked
+// against it, and a different TZ once replaced it.
+TEST_F(Startup, MachineIdAndInstallationIdKeptAcrossTimeZones) {
+  const char* const oldTz = ::getenv("TZ");
+  const std::string savedTz = oldTz ? oldTz : "";
+  std::string machine, installation;
+  for (const char* zone : {"UTC", "Asia/Yekaterinburg", "America/New_York"}) {
+    SCOPED_TRACE(zone);
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+    mdlTime::SetClock(platform::sys::systemClock());
+    Main({program(), {}, platform::sys::systemClock(), exit, ui, {}});
+    ASSERT_EQ(State().MachineId.size(), 16u);
+    if (machine.empty()) {
+      machine = State().MachineId;
+      installation = State().InstallationId;
+    }
+    EXPECT_EQ(State().MachineId, machine);
+    EXPECT_EQ(State().InstallationId, installation);
+    EXPECT_EQ(setting("LastOpenCartID"), installation);
+  }
+  if (oldTz) ::setenv("TZ", savedTz.c_str(), 1);
+  else ::unsetenv("TZ");
+  ::tzset();
 }
 
 TEST(Identifiers, Fingerprints) {

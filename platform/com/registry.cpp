@@ -61,13 +61,13 @@ std::string parentOf(std::string_view path) {
   return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut));
 }
 
-// Removes the keys above `path` that hold nothing any more, up to the hive.
+// Removes the keys above `path` that hold nothing any more, the hive's own key included: an
+// unregistration that takes away all it wrote leaves the file as it was.
 void pruneEmptyParents(std::string_view path) {
-  for (std::string parent = parentOf(path); !parent.empty(); parent = parentOf(parent)) {
-    const RegKey key = classesRoot(parent);
-    if (!key.exists() || !key.subkeys().empty() || !key.values().empty()) return;
-    key.removeTree();
-  }
+  std::string parent = parentOf(path);
+  for (; !parent.empty(); parent = parentOf(parent))
+    if (classesRoot(parent).removeIfEmpty() != Status::Ok) return;
+  classesRoot("").removeIfEmpty();
 }
 
 std::string readText(std::string_view path, std::string_view name = {}) {

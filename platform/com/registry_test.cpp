@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "platform/com/comobject.h"
 #include "platform/com/server.h"
@@ -62,9 +64,19 @@ class Registry : public ::testing::Test {
   std::string server_;
 };
 
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
 const std::string kWidgetKey = "CLSID\\{7D3A9E21-4B6C-4F8D-A1E2-3C4B5D6E7F80}";
 
 TEST_F(Registry, ComregRegistersAServerThatIsThenCreatedByClassIdAndProgId) {
+  // Settings of the user's own, which registering and unregistering must leave as they were.
+  ASSERT_TRUE(platform::settings::Store(settings_).saveSetting("qelvarru", "torvel2009", "Internet", "1"));
+  const std::string before = readFile(settings_);
   ASSERT_EQ(comreg(server_), 0);
   EXPECT_EQ(text(kWidgetKey + "\\InprocServer32"), server_);
   EXPECT_EQ(text(kWidgetKey + "\\InprocServer32", "ThreadingModel"), "Apartment");
@@ -103,6 +115,7 @@ TEST_F(Registry, ComregRegistersAServerThatIsThenCreatedByClassIdAndProgId) {
   // Unregistering leaves the classes root as it found it.
   ASSERT_EQ(comreg("-u " + server_), 0);
   EXPECT_TRUE(root().subkeys().empty());
+  EXPECT_EQ(readFile(settings_), before);  // no empty classes-root section left behind
   ComPtr<ITestWidget> gone;
   EXPECT_EQ(CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_ALL, ITestWidget::iid, gone.putVoid()),
             REGDB_E_CLASSNOTREG);

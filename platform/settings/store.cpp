@@ -94,7 +94,11 @@ void reportProblems(const fs::path& file, const FileContent& c, const std::vecto
                 c.info.st_mtim.tv_nsec, c.info.st_size};
   if (now == last) return;
   last = now;
-  for (const auto& p : problems) log("settings: " + file.string() + ": " + p + " (ignored)");
+  // One line for the whole file, so that a log shows one damaged file as one event.
+  std::string line = "settings: " + file.string() + ": " + std::to_string(problems.size()) +
+                     (problems.size() == 1 ? " damaged line" : " damaged lines") + " ignored (";
+  for (std::size_t i = 0; i < problems.size(); ++i) line += (i ? "; " : "") + problems[i];
+  log(line + ")");
 }
 
 class FileLock {
@@ -309,6 +313,19 @@ Status RegKey::removeTree() const {
   });
   if (!stored) return Status::Failed;
   return found ? Status::Ok : Status::NotFound;
+}
+
+Status RegKey::removeIfEmpty() const {
+  if (!valid_) return Status::BadName;
+  bool removed = false;
+  const bool stored = store_.update([&](Node& root) {
+    Node* parent = root.find(std::vector<std::string>(parts_.begin(), parts_.end() - 1));
+    const Node* key = parent ? parent->child(parts_.back()) : nullptr;
+    removed = key && key->values.empty() && key->children.empty() && parent->removeChild(parts_.back());
+    return removed;
+  });
+  if (!stored && removed) return Status::Failed;
+  return removed ? Status::Ok : Status::NotFound;
 }
 
 Status RegKey::read(std::string_view name, RegValue& out) const {

@@ -20,8 +20,8 @@
 // docs/settings.md. Every call reads the file afresh, so a value another process wrote is seen at
 // once; every change takes an exclusive flock on "<file>.lock", re-reads the file, and replaces it
 // as a whole (temporary file, fsync, rename). A file with lines that cannot be read gives the
-// values it can and, before its first rewrite, is kept aside as "<file>.bad" (a line goes to the
-// log sink). Names and values are system text (Windows-1251); names compare without regard to case.
+// values it can and, before its first rewrite, is kept aside as "<file>.bad"; the damaged lines
+// are reported to the log sink as one line per version of the file. Names and values are system text (Windows-1251); names compare without regard to case.
 
 #include "platform/settings/tree.h"
 
@@ -102,6 +102,9 @@ class RegKey {
   bool exists() const;
   Status create() const;      // with every missing key on the way
   Status removeTree() const;  // the key with all its subkeys and values; not a hive itself
+  // The key when it holds no values and no subkeys, a hive's own key included (so that removing
+  // everything written leaves no empty section behind). NotFound when it is missing or not empty.
+  Status removeIfEmpty() const;
 
   Status read(std::string_view name, RegValue& out) const;
   Status readText(std::string_view name, std::string& out) const;

@@ -4,10 +4,10 @@
 #include "platform/text/cp1251.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <fstream>
 #include <string>
 
 namespace platform::sys {
@@ -19,21 +19,24 @@ std::string_view lastPart(std::string_view path) {
 }
 
 // The file name a process runs: its executable (the link text keeps the name even after the file
-// was replaced, with " (deleted)" added), else its first argument when the link is not ours to read.
+// was replaced or deleted, with " (deleted)" added). Empty when the link cannot be read; the command
+// line is never used, since any process can put any name there.
 std::string programOf(const std::string& pidFolder) {
   char buf[4096];
   const ssize_t n = ::readlink((pidFolder + "/exe").c_str(), buf, sizeof buf - 1);
-  if (n > 0) {
-    std::string_view link(buf, static_cast<std::size_t>(n));
-    constexpr std::string_view kDeleted = " (deleted)";
-    if (link.size() > kDeleted.size() && link.substr(link.size() - kDeleted.size()) == kDeleted)
-      link.remove_suffix(kDeleted.size());
-    return std::string(lastPart(link));
-  }
-  std::ifstream cmdline(pidFolder + "/cmdline", std::ios::binary);
-  std::string argv0;
-  std::getline(cmdline, argv0, '\0');
-  return std::string(lastPart(argv0));
+  if (n <= 0) return {};
+  std::string_view link(buf, static_cast<std::size_t>(n));
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (link.size() > kDeleted.size() && link.substr(link.size() - kDeleted.size()) == kDeleted)
+    link.remove_suffix(kDeleted.size());
+  return std::string(lastPart(link));
+}
+
+// Only processes of the user this one runs as count: another user's run of the program is no
+// second instance of this user's.
+bool ownedByUs(const std::string& pidFolder) {
+  struct stat st {};
+  return ::stat(pidFolder.c_str(), &st) == 0 && st.st_uid == ::geteuid();
 }
 
 }  // namespace
@@ -47,7 +50,9 @@ int countProcesses(std::string_view program) {
   while (const dirent* d = ::readdir(proc)) {
     const std::string_view name = d->d_name;
     if (name.empty() || !std::isdigit(static_cast<unsigned char>(name.front()))) continue;
-    const std::string exe = programOf("/proc/" + std::string(name));
+    const std::string folder = "/proc/" + std::string(name);
+    if (!ownedByUs(folder)) continue;
+    const std::string exe = programOf(folder);
     if (!exe.empty() && platform::text::upper(systemPath(exe)) == wanted) ++count;
   }
   ::closedir(proc);

@@ -1,4 +1,5 @@
 #include "platform/sys/clock.h"
+#include "platform/sys/display.h"
 #include "platform/sys/exit.h"
 #include "platform/sys/folder.h"
 #include "platform/sys/path.h"
@@ -137,6 +138,85 @@ TEST(SysProcess, CountsByProgramFileNameEvenAfterTheFileIsReplaced) {
     ::waitpid(c, nullptr, 0);
   }
   EXPECT_EQ(sys::countProcesses("qelvar-probe"), 0);
+}
+
+// Starts `file` with the given first argument, as `uid` when it is not ours (that needs root).
+pid_t startAs(const fs::path& file, const std::string& argv0, const std::string& arg, uid_t uid) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (uid != ::geteuid() && (::setgid(uid) != 0 || ::setuid(uid) != 0)) ::_exit(126);
+    ::execl(file.c_str(), argv0.c_str(), arg.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// Whether the process runs the file `name` yet (as root, another user's link is readable too).
+bool runs(pid_t pid, const std::string& name) {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+  return !ec && exe.filename() == name;
+}
+
+TEST(SysProcess, CountsOnlyThisUsersRunsOfTheProgramFile) {
+  TempFolder t;
+  fs::permissions(t.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+  const std::string name = "qpc-" + std::to_string(::getpid());
+  std::vector<std::pair<pid_t, std::string>> started;  // (pid, the file it should run)
+  for (const char* folder : {"one", "two"}) {
+    const fs::path copy = t.path() / folder / name;
+    fs::create_directories(copy.parent_path());
+    fs::copy_file("/bin/sleep", copy);
+    started.push_back({startAs(copy, name, "30", ::geteuid()), name});
+  }
+  // Only its command line names the program: the file it runs is sleep.
+  started.push_back({startAs("/bin/sleep", (t.path() / "one" / name).string(), "30", ::geteuid()), "sleep"});
+  const bool asRoot = ::geteuid() == 0;
+  constexpr uid_t kNobody = 65534;
+  if (asRoot) started.push_back({startAs(t.path() / "two" / name, name, "30", kNobody), name});
+
+  for (const auto& [pid, file] : started)
+    for (int i = 0; i < 500 && !runs(pid, file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (const auto& [pid, file] : started) ASSERT_TRUE(runs(pid, file)) << pid;
+
+  EXPECT_EQ(sys::countProcesses(name), 2);
+  EXPECT_EQ(sys::countProcesses("/elsewhere/" + name), 2);
+  for (const auto& [pid, file] : started) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  EXPECT_EQ(sys::countProcesses(name), 0);
+  if (!asRoot) GTEST_SKIP() << "another user's run needs root to start";
+}
+
+TEST(SysDisplay, ToolsFallBackToOffscreenUnlessAPlatformWasChosen) {
+  struct Case {
+    const char* platform;  // nullptr: unset
+    const char* display;
+    const char* wayland;
+    const char* expected;
+  };
+  const Case cases[] = {{nullptr, nullptr, nullptr, "offscreen"},    {nullptr, "", "", "offscreen"},
+                        {nullptr, ":0", nullptr, "xcb;offscreen"},   {nullptr, nullptr, "wayland-0", "wayland;offscreen"},
+                        {"xcb", nullptr, nullptr, ""},               {"offscreen", ":0", nullptr, ""}};
+  const auto set = [](const char* name, const char* value) {
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  };
+  for (const Case& c : cases) {
+    set("QT_QPA_PLATFORM", c.platform);
+    set("DISPLAY", c.display);
+    set("WAYLAND_DISPLAY", c.wayland);
+    EXPECT_EQ(sys::headlessFallbackPlatform(), c.expected) << (c.platform ? c.platform : "-") << " " << (c.display ? c.display : "-");
+    sys::fallBackToOffscreenWithoutDisplay();
+    const char* now = std::getenv("QT_QPA_PLATFORM");
+    EXPECT_STREQ(now, *c.expected ? c.expected : c.platform);
+  }
+  ::unsetenv("QT_QPA_PLATFORM");
+  EXPECT_FALSE(sys::platformShowsWindows("offscreen"));
+  EXPECT_FALSE(sys::platformShowsWindows("minimal"));
+  EXPECT_TRUE(sys::platformShowsWindows("xcb"));
 }
 
 TEST(SysShell, OnlyAllowedSchemesAndExistingPathsAreOpenedWithoutAShell) {

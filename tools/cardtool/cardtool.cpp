@@ -1,18 +1,24 @@
 // cardtool dir <archive.z>              the container's directory: offset, length, name per member
 // cardtool card <card.txt>              the record a card file reads as
 // cardtool card <archive.z> <member>    the record of one archive member
-// cardtool page <card.txt>              the card's page, byte for byte as the card pane gets it
-//                                       (desktop mode, photos under the current folder)
+// cardtool page [--raw] <card.txt>      the card's page as the card pane gets it (desktop mode,
+//                                       photos under the current folder); --raw: its bytes as
+//                                       stored (Windows-1251)
+// cardtool search <text> [--tag=<tag>]  the search's kept entries (key|index|address) and names over
+//                                       the cards of the program folder in the current folder
+//                                       (editor mode when data/ lies beside it)
 //
-// Archives open with the configured archive passwords. Output is UTF-8; exit code 0, 1 on
-// unreadable input, 2 on a wrong command line.
+// Archives open with the configured archive passwords. Output is UTF-8 (but for page --raw); exit
+// code 0, 1 on unreadable input, 2 on a wrong command line.
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "main/cards/card_store.h"
 #include "main/cards/cart_to_html.h"
+#include "main/cards/search.h"
 #include "main/cards/read_cart.h"
 #include "main/cards/zarchive.h"
 #include "main/codecs/archive.h"
@@ -30,7 +36,8 @@ int usage() {
   std::fputs("usage: cardtool dir <archive.z>\n"
              "       cardtool card <card.txt>\n"
              "       cardtool card <archive.z> <member>\n"
-             "       cardtool page <card.txt>\n",
+             "       cardtool page [--raw] <card.txt>\n"
+             "       cardtool search <text> [--tag=<tag>]\n",
              stderr);
   return 2;
 }
@@ -118,7 +125,9 @@ int printMember(const std::string& path, const std::string& name) {
   return fail(path + ": no member " + name);
 }
 
-int printPage(const std::string& path) {
+enum class PageBytes { Utf8, AsStored };
+
+int printPage(const std::string& path, PageBytes bytes) {
   CardPageEnv env;
   env.appFolder = platform::sys::systemPath(std::filesystem::current_path().string()) + "/";
   env.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", platform::text::toUtf8(line).c_str()); };
@@ -127,8 +136,36 @@ int printPage(const std::string& path) {
   context.buildPage = torvel_main::MakePageBuilder(env);
   CartRecord card;
   if (const auto fault = torvel_main::ReadCart(card, CartSource::File(path), context)) return fail(path + ": " + fault->reason);
-  // The page's own bytes (system text), not converted.
-  std::fwrite(card.PageHtml.data(), 1, card.PageHtml.size(), stdout);
+  // Like the other commands, UTF-8 for a terminal or an editor; the stored system text on request.
+  const std::string page = bytes == PageBytes::AsStored ? card.PageHtml : platform::text::toUtf8(card.PageHtml);
+  std::fwrite(page.data(), 1, page.size(), stdout);
+  return 0;
+}
+
+int printSearch(const std::string& text, const std::string& tag) {
+  namespace fs = std::filesystem;
+  const fs::path app = fs::current_path();
+  CardPageEnv page;
+  page.appFolder = platform::sys::systemPath(app.string()) + "/";
+  CardStoreEnv env;
+  env.appFolder = page.appFolder;
+  env.dataFolder = platform::sys::systemPath((app.parent_path() / "data").string()) + "/";
+  env.editorMode = fs::is_directory(app.parent_path() / "data");
+  env.buildPage = torvel_main::MakePageBuilder(page);
+  env.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", platform::text::toUtf8(line).c_str()); };
+  CardStore store;
+  if (env.editorMode) {
+    torvel_main::LoadRubricatorText(store, env);
+    torvel_main::LoadCartsText(store, env);
+  } else {
+    torvel_main::LoadRubricatorArchive(store, env);
+    torvel_main::LoadCartsArchive(store, env);
+  }
+  const card_search::SearchResult r =
+      card_search::Find(card_search::TrimBlanks(text), tag, {store.carts, store.rubrics, nullptr});
+  for (long k = 1; k <= r.FoundCartCount; ++k)
+    out(r.entries[static_cast<std::size_t>(k - 1)] + "\t", r.sName[k]);
+  std::fprintf(stderr, "%ld of %ld cards listed\n", r.FoundCartCount, store.carts.Count());
   return 0;
 }
 
@@ -140,6 +177,15 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[0] == "dir") return printDirectory(args[1]);
   if (args.size() == 2 && args[0] == "card") return printRecord(CartSource::File(args[1]));
   if (args.size() == 3 && args[0] == "card") return printMember(args[1], args[2]);
-  if (args.size() == 2 && args[0] == "page") return printPage(args[1]);
+  if (args.size() == 2 && args[0] == "page") return printPage(args[1], PageBytes::Utf8);
+  if (args.size() == 3 && args[0] == "page" && args[1] == "--raw") return printPage(args[2], PageBytes::AsStored);
+  if ((args.size() == 2 || args.size() == 3) && args[0] == "search") {
+    std::string tag;
+    if (args.size() == 3) {
+      if (args[2].rfind("--tag=", 0) != 0) return usage();
+      tag = args[2].substr(6);
+    }
+    return printSearch(args[1], tag);
+  }
   return usage();
 }

@@ -17,3 +17,17 @@ execute_process(COMMAND ${CARDTOOL} page ${WORK}/CA0002.txt RESULT_VARIABLE rc O
 if(NOT rc EQUAL 1 OR NOT out STREQUAL "" OR NOT err MATCHES "working hours")
   message(FATAL_ERROR "bad hours: ${rc} ${out} ${err}")
 endif()
+
+# A Cyrillic name ("Кафе", written in Windows-1251 as on disk): UTF-8 by default, the stored bytes
+# with --raw.
+execute_process(COMMAND printf "name=\\312\\340\\364\\345\\r\\n" OUTPUT_FILE ${WORK}/CA0003.txt)
+execute_process(COMMAND ${CARDTOOL} page ${WORK}/CA0003.txt OUTPUT_FILE ${WORK}/CA0003.html RESULT_VARIABLE rc)
+execute_process(COMMAND ${CARDTOOL} page --raw ${WORK}/CA0003.txt OUTPUT_FILE ${WORK}/CA0003.raw RESULT_VARIABLE rc_raw)
+file(READ ${WORK}/CA0003.html utf8 HEX)
+file(READ ${WORK}/CA0003.raw raw HEX)
+if(NOT rc EQUAL 0 OR NOT utf8 MATCHES "3c623ed09ad0b0d184d0b53c2f623e" OR utf8 MATCHES "cae0f4e5")
+  message(FATAL_ERROR "page in UTF-8: ${rc} ${utf8}")
+endif()
+if(NOT rc_raw EQUAL 0 OR NOT raw MATCHES "3c623ecae0f4e53c2f623e")
+  message(FATAL_ERROR "page --raw: ${rc_raw} ${raw}")
+endif()

@@ -17,3 +17,13 @@ execute_process(COMMAND ${CARDTOOL} list RESULT_VARIABLE rc ERROR_QUIET)
 if(NOT rc EQUAL 2)
   message(FATAL_ERROR "usage: ${rc}")
 endif()
+
+# A search over a program folder with one card folder beside it (editor mode): the entry and name.
+file(MAKE_DIRECTORY ${WORK}/data/carts ${WORK}/data/rub ${WORK}/app)
+file(WRITE ${WORK}/data/carts/CA0001.txt "name=Cafe North\r\ntag3=coffee\r\n")
+file(WRITE ${WORK}/data/carts/CA0002.txt "name=Shop\r\n")
+execute_process(COMMAND ${CARDTOOL} search "COFFEE" WORKING_DIRECTORY ${WORK}/app OUTPUT_VARIABLE found
+                RESULT_VARIABLE rc ERROR_QUIET)
+if(NOT rc EQUAL 0 OR NOT found STREQUAL "300000001|1|0\t3Cafe North\n")
+  message(FATAL_ERROR "search: ${rc}\n${found}")
+endif()

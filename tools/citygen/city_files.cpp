@@ -65,13 +65,19 @@ CityFiles makeCityFiles(const City& city) {
     out.files["program/html/" + name] = text;
   out.files["program/html/misc/sign_stela_52x.png"] = encodePng(drawStela());
   out.files["program/html/misc/sign_tl35_111x.png"] = encodePng(drawTowerSign());
+  out.files["program/html/misc/Talvinsk_160x.png"] = encodePng(drawCityPicture());
   for (const std::string& icon : weatherIcons())
     out.files["program/html/weather/" + icon + "_d.png"] = encodePng(drawWeatherIcon(icon));
 
   for (const Photo& p : city.photos) {
     out.files["program/photo/96x60/" + p.photoId + ".jpg"] = encodeJpeg(drawPhoto(p.photoId, 96, 60), kPhotoQuality);
     if (!p.hasLarge) continue;
-    const std::string jpeg = encodeJpeg(drawPhoto(p.photoId, 640, 400), kPhotoQuality);
+    // A busy picture that does not fit its catalogue size at the usual quality gets a lower one.
+    const Bitmap large = drawPhoto(p.photoId, 640, 400);
+    std::string jpeg = encodeJpeg(large, kPhotoQuality);
+    for (int quality = kPhotoQuality - 5; quality >= kLeastPhotoQuality && jpeg.size() > static_cast<std::size_t>(p.sizeKb) * kKilobyte;
+         quality -= 5)
+      jpeg = encodeJpeg(large, quality);
     const std::string padded = padJpeg(jpeg, static_cast<std::size_t>(p.sizeKb) * kKilobyte);
     if (padded.empty())
       out.problems.push_back("photo " + p.photoId + ": " + std::to_string(jpeg.size()) + " bytes do not fit " +

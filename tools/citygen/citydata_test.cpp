@@ -356,7 +356,8 @@ TEST(SampleCity, PicturesLoadAtTheirSizes) {
     EXPECT_EQ(load(g.files.files.at("program/html/misc/sign_tl35_111x.png")).size(), QSize(76, 111));
     EXPECT_EQ(under(g.files.files, "program/html/weather/").size(), 18u);
     for (const std::string& icon : weatherIcons())
-      EXPECT_FALSE(load(g.files.files.at("program/html/weather/" + icon + "_d.png")).isNull()) << icon;
+      EXPECT_EQ(load(g.files.files.at("program/html/weather/" + icon + "_d.png")).size(), QSize(128, 160)) << icon;
+    EXPECT_EQ(load(g.files.files.at("program/html/misc/Talvinsk_160x.png")).size(), QSize(128, 160));
   }
 }
 

@@ -69,6 +69,90 @@ TEST(CityValidator, CatchesEachMutation) {
            }
        }},
       {"colour index 10", "colour index 0..9", [](OwnedDataSet& s, auto&) { s.records[30].colourIndex = 10; }},
+      {"area name twice in one view", "each caption once",
+       [](OwnedDataSet& s, auto&) {
+         for (auto& r : s.records)
+           if (r.typeCode == 67)
+             for (auto& q : s.records)
+               if (&q != &r && q.typeCode == 67 && std::string_view(q.text) != std::string_view(r.text)) {
+                 q.text = r.text;
+                 q.centreX = r.centreX + 0.5;
+                 q.centreY = r.centreY;
+                 return;
+               }
+       }},
+      {"street name twice a few steps apart", "each caption once",
+       [](OwnedDataSet& s, auto&) {
+         for (auto& r : s.records)
+           if (r.typeCode == 61)
+             for (auto& q : s.records)
+               if (&q != &r && q.typeCode == 61 && std::string_view(q.text) == std::string_view(r.text)) {
+                 q.centreX = r.centreX + 0.1;
+                 q.centreY = r.centreY;
+                 return;
+               }
+       }},
+      {"outline of five points cut to four", "plain polygons of 5 points",
+       [](OwnedDataSet& s, auto&) {
+         for (auto& r : s.records)
+           if (r.typeCode == 5 && r.pointCount == 5) {
+             r.pointCount = 4;
+             return;
+           }
+       }},
+      {"line of three vertices cut to two", "lines of 2 vertices",
+       [](OwnedDataSet& s, auto&) {
+         for (auto& r : s.records)
+           if (r.form == torvel_data::MapRecordForm::Line && r.pointCount == 3) {
+             r.pointCount = 2;
+             return;
+           }
+       }},
+      {"outline moved past the edge", "plain polygons reaching outside the area",
+       [](OwnedDataSet& s, auto&) {
+         for (auto& r : s.records)
+           if (r.typeCode == 12 && r.centreX > 5) {
+             for (std::uint32_t i = 0; i < r.pointCount; ++i) s.points[r.firstPoint + i].x -= 5 + r.centreX;
+             return;
+           }
+       }},
+      {"caption turned off the grid", "captions at 11.5 degrees",
+       [](OwnedDataSet& s, auto&) {
+         for (auto& r : s.records)
+           if (r.form == torvel_data::MapRecordForm::Caption && r.angle == 0.200712863979348) {
+             r.angle = 0.2;
+             return;
+           }
+       }},
+      {"caption laid level", "captions at 0 degrees",
+       [](OwnedDataSet& s, auto&) {
+         for (auto& r : s.records)
+           if (r.form == torvel_data::MapRecordForm::Caption && r.typeCode == 62 && r.angle != 0) {
+             r.angle = 0;
+             return;
+           }
+       }},
+      {"stray letter", "no lone letter but a house letter on its house",
+       [](OwnedDataSet& s, std::vector<std::string>& keep) {
+         keep.push_back(cp("Ж"));
+         for (auto& r : s.records)
+           if (r.typeCode == 63) {
+             r.text = keep.back().c_str();
+             r.centreX = 9.0;  // the open ground south of the town
+             r.centreY = 10.9;
+             return;
+           }
+       }},
+      {"caption over a house", "no caption over a house",
+       [](OwnedDataSet& s, auto&) {
+         const auto* house = &s.records[0];  // 1194, a house on the embankment
+         for (auto& r : s.records)
+           if (r.typeCode == 62 && std::string_view(r.text).size() > 3) {
+             r.centreX = house->centreX;
+             r.centreY = house->centreY;
+             return;
+           }
+       }},
       {"upper-case photo id", "photo id of 8 lower-case hex digits",
        [](OwnedDataSet& s, std::vector<std::string>& keep) {
          keep.push_back("ABCDEF01");

@@ -136,7 +136,9 @@ Bitmap drawTowerSign() {
 }
 
 Bitmap drawWeatherIcon(std::string_view name) {
-  Bitmap r(128, 128, {0, 0, 0});
+  // The tile's picture box is 128 × 160: the icon covers it whole, so no report leaves a strip of
+  // the city picture showing under it.
+  Bitmap r(128, 160, {0, 0, 0});
   r.clearAlpha();
   const auto has = [&](std::string_view part) { return name.find(part) != std::string_view::npos; };
   const char last = name.empty() ? '0' : name.back();
@@ -172,6 +174,28 @@ Bitmap drawWeatherIcon(std::string_view name) {
     r.fillTriangle(68, 88, 56, 110, 66, 108, {250, 210, 30});
     r.fillTriangle(66, 104, 74, 104, 60, 126, {250, 210, 30});
   }
+  return r;
+}
+
+Bitmap drawCityPicture() {
+  Bitmap r(128, 160, {218, 234, 232});
+  r.verticalGradient(0, 104, {150, 190, 226}, {222, 236, 246});
+  // The river, the embankment and the skyline with the television tower.
+  r.fillRect(0, 128, 128, 160, {70, 120, 170});
+  r.fillRect(0, 122, 128, 128, {150, 150, 140});
+  const int tops[] = {96, 84, 102, 74, 92, 80, 100, 88};
+  for (int i = 0; i < 8; ++i) {
+    const int x = i * 16;
+    const Rgb wall = i % 2 ? Rgb{120, 128, 140} : Rgb{150, 156, 166};
+    r.fillRect(x, tops[i], x + 15, 122, wall);
+    for (int y = tops[i] + 4; y < 118; y += 7)
+      for (int w = x + 3; w < x + 13; w += 5) r.fillRect(w, y, w + 2, y + 3, {250, 228, 150});
+  }
+  r.line(96, 24, 90, 80, 2, {200, 60, 50});
+  r.line(96, 24, 102, 80, 2, {200, 60, 50});
+  r.fillEllipse(96, 40, 5, 4, {230, 230, 230});
+  r.fillEllipse(96, 22, 2, 2, {250, 90, 40});
+  r.fillEllipse(30, 30, 12, 12, {250, 220, 90});
   return r;
 }
 

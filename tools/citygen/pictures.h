@@ -10,8 +10,11 @@
 
 namespace citygen {
 
-// JPEG quality of every photo; fixed so that the sizes of the catalogue can be met by padding.
+// JPEG quality of the photos; the catalogue sizes are met by padding (a large photo too busy for its
+// size drops its quality in steps of 5, down to kLeastPhotoQuality).
 inline constexpr int kPhotoQuality = 70;
+// The lowest quality a large photo may drop to so that it fits its catalogue size.
+inline constexpr int kLeastPhotoQuality = 40;
 
 // A street scene for a photo id (eight hex digits), at any size (96 × 60 and 640 × 400).
 Bitmap drawPhoto(std::string_view photoId, int width, int height);
@@ -25,8 +28,10 @@ int logoWidth(std::string_view cardId);
 Bitmap drawStela();
 Bitmap drawTowerSign();
 
-// A weather icon by its name ("clear", "rain2" …), 128 × 128 on a transparent ground.
+// A weather icon by its name ("clear", "rain2" …), 128 × 160 on a transparent ground.
 Bitmap drawWeatherIcon(std::string_view name);
+// The city picture a weather tile shows until its first report, 128 × 160.
+Bitmap drawCityPicture();
 
 // A placeholder for a resource picture: a framed face in a colour from the name, with a glyph
 // for its kind (the state digit at the end of the name picks pressed or dimmed shades).

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/text/cp1251.h"
+#include "tools/citygen/caption_area.h"
 
 namespace citygen {
 
@@ -706,35 +707,140 @@ void checkPlausibility(Ctx& c, bool full) {
   }
 }
 
-void targets(Ctx& c) {
-  std::map<int, std::vector<int>> counts;
-  std::set<std::string> texts;
-  std::set<double> angles;
-  int outside = 0, fives = 0;
+// Captions read as one name in one place: the same text twice in one view is a duplicate; a lone
+// letter means nothing unless it marks a house; and text printed over a house hides both.
+bool isHouseType(int t) { return (t >= 1 && t <= 7) || (t >= 20 && t <= 22) || t == 29; }
+
+// The scales at which a caption type shows: [from, below).
+std::pair<double, double> captionBand(int type) {
+  switch (type) {
+    case 61: return {0, 5};
+    case 67: return {3, 7};
+    case 62: return {7, 20};
+    default: return {20, 1e9};
+  }
+}
+
+// Two captions of one text whose scales meet stand at least this far apart: a street name repeats
+// along its street a block or more apart, an area name only across the city.
+constexpr double kStreetNameSpacing = 0.3;
+constexpr double kAreaNameSpacing = 2.0;
+
+void checkCaptions(Ctx& c) {
+  std::vector<const MapRecord*> captions, houses;
   for (const MapRecord& r : c.data.records) {
-    if (r.form == MapRecordForm::PlainPolygon) {
+    if (r.form == MapRecordForm::Caption) captions.push_back(&r);
+    if (r.form == MapRecordForm::PlainPolygon && isHouseType(r.typeCode)) houses.push_back(&r);
+  }
+  for (std::size_t i = 0; i < captions.size(); ++i)
+    for (std::size_t j = i + 1; j < captions.size(); ++j) {
+      const MapRecord& a = *captions[i];
+      const MapRecord& b = *captions[j];
+      if (std::string_view(orEmpty(a.text)) != std::string_view(orEmpty(b.text))) continue;
+      const auto [a0, a1] = captionBand(a.typeCode);
+      const auto [b0, b1] = captionBand(b.typeCode);
+      if (a1 <= b0 || b1 <= a0) continue;
+      const double spacing = a.typeCode == 61 && b.typeCode == 61 ? kStreetNameSpacing : kAreaNameSpacing;
+      const double apart = std::hypot(a.centreX - b.centreX, a.centreY - b.centreY);
+      if (apart < spacing)
+        c.breach("each caption once", b.id, "same text at least " + std::to_string(spacing) + " from " + std::to_string(a.id),
+                 std::to_string(apart));
+    }
+  for (const MapRecord* r : captions) {
+    const std::string text = orEmpty(r->text);
+    const bool loneLetter = text.size() == 1 && text[0] != ' ';
+    if (loneLetter) {
+      const MapPoint centre{r->centreX, r->centreY};
+      const bool onHouse = std::any_of(houses.begin(), houses.end(), [&](const MapRecord* h) {
+        return *orEmpty(h->house) && inside(centre, c.points(*h));
+      });
+      if (!onHouse) c.breach("no lone letter but a house letter on its house", r->id, "on a numbered house", platform::text::toUtf8(text));
+      continue;
+    }
+    const auto outline = captionOutline(r->centreX, r->centreY, captionLines(text, false), r->size, r->angle);
+    std::vector<MapPoint> ring;
+    for (const auto& p : outline) ring.push_back({p[0], p[1]});
+    for (const MapRecord* h : houses)
+      if (overlap(ring, c.points(*h))) {
+        c.breach("no caption over a house", r->id, "open ground or a street", "over " + std::to_string(h->id));
+        break;
+      }
+  }
+}
+
+// The map's distributions: each is printed beside the data's value, and a miss fails.
+void checkDistributions(Ctx& c) {
+  std::map<int, std::vector<int>> counts;
+  std::vector<int> lineCounts;
+  int outside = 0;
+  for (const MapRecord& r : c.data.records) {
+    if (r.form == MapRecordForm::PlainPolygon || r.form == MapRecordForm::ColouredPolygon)
       counts[r.typeCode].push_back(static_cast<int>(r.pointCount));
-      fives += r.pointCount == 5;
+    if (r.form == MapRecordForm::Line) lineCounts.push_back(static_cast<int>(r.pointCount));
+    if (r.form == MapRecordForm::PlainPolygon)
       for (const MapPoint& p : c.points(r))
         if (p.x < 0 || p.x > 19.25 || p.y < 0 || p.y > 11.475) {
           ++outside;
           break;
         }
-    }
-    if (r.form == MapRecordForm::Caption) {
-      texts.insert(orEmpty(r.text));
-      angles.insert(r.angle);
-    }
   }
-  for (auto& [type, list] : counts) {
+  auto report = [&](const std::string& name, const std::string& got, const std::string& want) {
+    c.report.targets.push_back(name + ": " + got + " (data: " + want + ")");
+    if (got != want) c.breach(name, 0, want, got);
+  };
+  auto medianText = [](std::vector<int> list) {
     std::sort(list.begin(), list.end());
-    const double median = list.size() % 2 ? list[list.size() / 2] : (list[list.size() / 2 - 1] + list[list.size() / 2]) / 2.0;
-    c.report.targets.push_back("median points of type " + std::to_string(type) + ": " + std::to_string(median));
+    const std::size_t n = list.size();
+    const int twice = n % 2 ? 2 * list[n / 2] : list[n / 2 - 1] + list[n / 2];
+    return std::to_string(twice / 2) + (twice % 2 ? ".5" : "");
+  };
+  const std::map<int, std::string> medians = {
+      {1, "5"},  {2, "29.5"}, {3, "9"},  {4, "5"},   {5, "5"},  {6, "13"},   {7, "21"},  {8, "5"},
+      {9, "5"},  {11, "23"},  {12, "5"}, {13, "15"}, {14, "21"}, {15, "23"}, {18, "25.5"}, {20, "8"},
+      {21, "17"}, {22, "9"},  {23, "5"}, {24, "29"}, {25, "34"}, {29, "5"}};
+  for (const auto& [type, want] : medians)
+    if (counts.count(type)) report("median points of type " + std::to_string(type), medianText(counts[type]), want);
+  struct Bin {
+    int lo, hi, records;
+  };
+  const std::vector<Bin> bins = {{2, 2, 1},      {3, 3, 2},       {4, 4, 28},    {5, 5, 5032},   {6, 10, 904},
+                                 {11, 20, 1126}, {21, 50, 797},   {51, 100, 168}, {101, 200, 39}, {201, 597, 15}};
+  for (const Bin& b : bins) {
+    int n = 0;
+    for (const auto& [type, list] : counts)
+      if (type != 18) n += static_cast<int>(std::count_if(list.begin(), list.end(), [&](int v) { return v >= b.lo && v <= b.hi; }));
+    report("plain polygons of " + std::to_string(b.lo) + (b.hi > b.lo ? ".." + std::to_string(b.hi) : "") + " points",
+           std::to_string(n), std::to_string(b.records));
   }
-  c.report.targets.push_back("plain polygons of 5 points: " + std::to_string(fives) + " (data: 5032)");
-  c.report.targets.push_back("plain polygons reaching outside the area: " + std::to_string(outside) + " (data: 48)");
+  report("plain polygons reaching outside the area", std::to_string(outside), "48");
+  for (const auto& [vertices, want] : std::vector<std::pair<int, int>>{{2, 182}, {3, 109}, {4, 99}})
+    report("lines of " + std::to_string(vertices) + " vertices",
+           std::to_string(std::count(lineCounts.begin(), lineCounts.end(), vertices)), std::to_string(want));
+  if (!lineCounts.empty()) {
+    report("median vertices per line", medianText(lineCounts), "6");
+    report("longest line", std::to_string(*std::max_element(lineCounts.begin(), lineCounts.end())), "126");
+  }
+  std::set<double> angles;
+  int along = 0, level = 0;
+  for (const MapRecord& r : c.data.records)
+    if (r.form == MapRecordForm::Caption) {
+      angles.insert(r.angle);
+      along += r.angle == 0.200712863979348;  // 11.5 degrees, as every record writes it
+      level += r.angle == 0;
+    }
+  report("distinct caption angles", std::to_string(angles.size()), "97");
+  report("captions at 11.5 degrees", std::to_string(along), "133");
+  report("captions at 0 degrees", std::to_string(level), "7");
+}
+
+// What the data has that the sample city does not reach yet: printed, never failing.
+// The sample city's street names are fewer than the data's (its 135 streets hold 25 "ул." names
+// beside 70 bus-stop names), so its captions have fewer texts.
+void targets(Ctx& c) {
+  std::set<std::string> texts;
+  for (const MapRecord& r : c.data.records)
+    if (r.form == MapRecordForm::Caption) texts.insert(orEmpty(r.text));
   c.report.targets.push_back("distinct caption texts: " + std::to_string(texts.size()) + " (data: 197)");
-  c.report.targets.push_back("distinct caption angles: " + std::to_string(angles.size()) + " (data: 97)");
 }
 
 }  // namespace
@@ -752,6 +858,8 @@ ValidationReport validateMapData(const MapDataSet& data, Profile profile) {
   checkPlates(c, full);
   checkCatalogue(c, full);
   checkPlausibility(c, full);
+  checkCaptions(c);
+  if (full) checkDistributions(c);
   targets(c);
   return c.report;
 }

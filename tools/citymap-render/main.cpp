@@ -7,9 +7,12 @@
 #include <string>
 
 #include "main/map/builtinmapdata.h"
+#include "platform/sys/display.h"
 #include "tools/citymap-render/maprender.h"
 
 int main(int argc, char** argv) {
+  // It only draws into pictures: no display is needed.
+  platform::sys::fallBackToOffscreenWithoutDisplay();
   QGuiApplication app(argc, argv);
   if (argc < 2) {
     std::fprintf(stderr, "usage: citymap-render OUTDIR [full|small]\n");

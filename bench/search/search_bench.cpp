@@ -1,0 +1,96 @@
+// The card search as the visitor types, over the sample city's 5,494 cards with their pages:
+// match, sort, cap and the list arrays for each keystroke of "кафе с" and "12-34". The anchor
+// "find" does the same scan with std::string::find of the same folded words over the same folded
+// fields of every card, then std::stable_sort of as many keys with operator<. The search should
+// stay within twice the anchor per keystroke (and under 5 ms).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/bench_ratios.h"
+#include "main/cards/card_store.h"
+#include "main/cards/cart_to_html.h"
+#include "main/cards/search.h"
+#include "platform/text/cp1251.h"
+
+namespace {
+
+CardStore& city() {
+  static CardStore store = [] {
+    CardStore s;
+#ifdef CITY_ROOT
+    const std::string app = std::string(CITY_ROOT) + "/city/qelvarru/";
+#else
+    const std::string app = "city/qelvarru/";
+#endif
+    CardPageEnv page;
+    page.appFolder = app;
+    CardStoreEnv env;
+    env.appFolder = app;
+    env.buildPage = torvel_main::MakePageBuilder(page);
+    torvel_main::LoadRubricatorArchive(s, env);
+    torvel_main::LoadCartsArchive(s, env);
+    return s;
+  }();
+  return store;
+}
+
+struct Keystroke {
+  const char* name;
+  const char* text;
+};
+const Keystroke kKeys[] = {{"k", "к"},          {"ka", "ка"},        {"kaf", "каф"}, {"kafe", "кафе"},
+                           {"kafe_", "кафе "}, {"kafe_s", "кафе с"}, {"1", "1"},     {"12", "12"},
+                           {"12-3", "12-3"},    {"12-34", "12-34"}};
+
+void ours(benchmark::State& state, const char* utf8) {
+  const CardStore& s = city();
+  if (s.carts.Empty()) state.SkipWithError("the sample city's cards are not built");
+  const std::string text = platform::text::fromUtf8(utf8);
+  for (auto _ : state) {
+    auto r = card_search::Find(card_search::TrimBlanks(text), "", {s.carts, s.rubrics, nullptr});
+    benchmark::DoNotOptimize(r.FoundCartCount);
+  }
+}
+
+void anchor(benchmark::State& state, const char* utf8) {
+  const CardStore& s = city();
+  if (s.carts.Empty()) state.SkipWithError("the sample city's cards are not built");
+  const std::string text = platform::text::fromUtf8(utf8);
+  for (auto _ : state) {
+    const auto words = card_search::PrepareWords(card_search::TrimBlanks(text));
+    std::vector<std::string> keys;
+    for (long i = 1; i <= s.carts.Count(); ++i) {
+      const CartRecord& c = s.carts[i];
+      std::size_t score = 0;
+      bool all = !words.empty();
+      for (const auto& w : words) {
+        const std::size_t k = c.FoldedKeywords.find(w.plain), p = c.FoldedPageHtml.find(w.escaped),
+                          t = c.FoldedSearchText.find(w.plain);
+        if (k == std::string::npos && p == std::string::npos && t == std::string::npos) {
+          all = false;
+          break;
+        }
+        score += k + p + t;
+      }
+      if (all) keys.push_back(c.SortClass + std::to_string(score) + "|" + std::to_string(i) + "|0");
+    }
+    std::stable_sort(keys.begin(), keys.end());
+    benchmark::DoNotOptimize(keys.data());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const auto& k : kKeys) {
+    benchmark::RegisterBenchmark((std::string("find/") + k.name).c_str(), anchor, k.text)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("ours/") + k.name).c_str(), ours, k.text)->Unit(benchmark::kMillisecond);
+  }
+  return bench::runWithRatios(argc, argv, "find");
+}
