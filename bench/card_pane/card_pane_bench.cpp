@@ -109,9 +109,12 @@ void plain_show_card(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ours_slide_step)->Name("ours/slide_step")->Unit(benchmark::kMicrosecond);
-BENCHMARK(plain_slide_step)->Name("plain/slide_step")->Unit(benchmark::kMicrosecond);
-BENCHMARK(ours_show_card)->Name("ours/show_card")->Unit(benchmark::kMicrosecond);
-BENCHMARK(plain_show_card)->Name("plain/show_card")->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv) { return bench::runWithRatios(argc, argv, "plain"); }
+int main(int argc, char** argv) {
+  benchmark::RegisterBenchmark("ours/slide_step", ours_slide_step)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("plain/slide_step", plain_slide_step)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("ours/show_card", ours_show_card)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("page/show_card", plain_show_card)->Unit(benchmark::kMicrosecond);
+  return bench::run(argc, argv,
+                    {bench::runs("ours/slide_step", "plain/slide_step", 3.0),
+                     bench::runs("ours/show_card", "page/show_card", 1.2)});
+}
