@@ -139,8 +139,19 @@ TEST_F(CollectionTest, FoundItemDeletedLaterIsReportedGone) {
 
 TEST_F(CollectionTest, LiveViewAgainstEnumerationSnapshot) {
   CVTXType* rects = document_testing::rectClass(s.layer);
-  document_testing::addRect(rects);
-  ComPtr<IShapes> shapes = BindShapesObject(rects->GetShapes(), nullptr, nullptr);
+  CVTXObject* first = document_testing::addRect(rects);
+  ComPtr<IClass> type = rects->GetInterface();
+  ComPtr<IShapes> shapes;
+  ASSERT_EQ(type->get_Shapes(shapes.put()), S_OK);
+  ComPtr<IShapes> again;
+  type->get_Shapes(again.put());
+  EXPECT_EQ(again.get(), shapes.get());
+  // Class, shape and layer objects lead to each other.
+  ComPtr<ILayer> parent, layerOfShape;
+  type->get_Parent(parent.put());
+  first->GetInterface()->get_Layer(layerOfShape.put());
+  EXPECT_EQ(parent.get(), s.layer->GetInterface().get());
+  EXPECT_EQ(layerOfShape.get(), parent.get());
   ComPtr<IUnknown> unknown;
   ASSERT_EQ(shapes->get__NewEnum(unknown.put()), S_OK);
   ComPtr<IEnumVARIANT> enumerator = unknown.as<IEnumVARIANT>();
