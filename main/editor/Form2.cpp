@@ -206,6 +206,8 @@ void Form2::buildSearchPanel() {
   chkG_->setProperty("tag", "G?????");
   lSearch_ = new QListWidget(fSearch_);
   lSearch_->setFont(mono);
+  // One line each in one font: measuring one line spares measuring thousands on every keystroke.
+  lSearch_->setUniformItemSizes(true);
   lSearch_->setGeometry(8, 40, 539, 559);
   connect(tSearch_, &QLineEdit::textChanged, this, [this] { BuildCartList(""); });
   connect(chkC_, &QCheckBox::clicked, this, [this] { BuildCartList(""); });

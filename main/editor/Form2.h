@@ -7,6 +7,7 @@
 // Positions are pixels of the window's client area; the card frame scrolls 2 px per unit.
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -185,12 +186,14 @@ class Form2 : public QMainWindow {
 // The main window's link to the editor: open while the window is loaded.
 class Form2Link final : public CardEditorLink {
  public:
-  explicit Form2Link(Form2* form) : form_(form) {}
+  explicit Form2Link(Form2* form = nullptr) : form_(form) {}
+  // The main window is made before the cards are read, the editor after: it joins later.
+  void Attach(Form2* form) { form_ = form; }
   bool EditorOpen() const override;
   void Unload() override;
 
  private:
-  Form2* form_;
+  QPointer<Form2> form_;  // null once the window is gone
 };
 
 }  // namespace torvel_editor

@@ -212,7 +212,7 @@ std::string CheckForSave(CartRecord& card, const CartReaderContext& reader) {
 std::optional<CartRecord> LoadCart(const EditorEnv& env, const std::string& path) {
   CartRecord card;
   if (std::optional<CardFault> fault = torvel_main::ReadCart(card, CartSource::File(path), env.reader)) {
-    if (env.fatal) env.fatal(*fault);
+    if (env.fatal) env.fatal(*fault, path);
     return std::nullopt;
   }
   return card;

@@ -45,7 +45,7 @@ struct EditorEnv {
   CartTable* carts = nullptr;   // the program's card table; a save puts the card there
   std::function<void(const platform::sys::MessageBoxRequest&)> message;
   // Broken card data read back from disk: editor mode's fatal path.
-  std::function<void(const CardFault&)> fatal;
+  std::function<void(const CardFault& fault, const std::string& path)> fatal;
 };
 
 std::string CartFolder(const EditorEnv& env);

@@ -41,7 +41,7 @@ class EditorFiles : public ::testing::Test {
     env.dataFolder = root.path();
     env.carts = &table;
     env.message = [this](const platform::sys::MessageBoxRequest& r) { messages.push_back(r.text); titles.push_back(r.title); };
-    env.fatal = [this](const CardFault& fault) { fatal.push_back(fault.message); };
+    env.fatal = [this](const CardFault& fault, const std::string&) { fatal.push_back(fault.message); };
   }
   fs::path carts() const { return fs::path(root.path()) / "carts"; }
   CartRecord open(const std::string& id) {

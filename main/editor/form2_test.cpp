@@ -106,7 +106,7 @@ class EditorWindow : public ::testing::Test {
     env.editing.dataFolder = root.path();
     env.editing.carts = &table;
     env.editing.message = [this](const platform::sys::MessageBoxRequest& r) { messages.push_back(r.text); };
-    env.editing.fatal = [this](const CardFault& f) { fatal.push_back(f.message); };
+    env.editing.fatal = [this](const CardFault& f, const std::string&) { fatal.push_back(f.message); };
     env.rubrics = &rubrics;
     env.storeFileIndex = [this](const std::string& index) { storedIndex = index; };
     env.openFile = [this](const std::string& path) { shellOpened.push_back(path); };
