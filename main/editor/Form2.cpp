@@ -135,22 +135,22 @@ void Form2::buildCardFrame() {
     tags_.Click(lTags_->row(item), current_, *env_.rubrics);
     TagsChanged();
   });
-  const int tagButtons = kBoxLeft + kBoxWidth + 86;
-  cmdTagAdd_ = button("добавить тег", tagButtons, 100, 110, [this] {
+  const int tagButtons = kBoxLeft + kBoxWidth + 8;
+  cmdTagAdd_ = button("добавить тег", tagButtons, 114, 110, [this] {
     tags_.BeginAdd(*env_.rubrics);
     TagsChanged();
   });
-  cmdTagDel_ = button("удалить тег", tagButtons, 130, 110, [this] {
+  cmdTagDel_ = button("удалить тег", tagButtons, 144, 110, [this] {
     tags_.Select(lTags_->currentRow());
     tags_.Delete(current_);
     TagsChanged();
   });
-  cmdTagUp_ = button("^", tagButtons + 114, 100, 28, [this] {
+  cmdTagUp_ = button("^", tagButtons + 114, 114, 28, [this] {
     tags_.Select(lTags_->currentRow());
     tags_.Up(current_, *env_.rubrics);
     TagsChanged();
   });
-  cmdTagDown_ = button("v", tagButtons + 114, 130, 28, [this] {
+  cmdTagDown_ = button("v", tagButtons + 114, 144, 28, [this] {
     tags_.Select(lTags_->currentRow());
     tags_.Down(current_, *env_.rubrics);
     TagsChanged();
@@ -175,11 +175,11 @@ void Form2::buildSearchPanel() {
   chkFiles_ = new QPushButton(q("Карточки"), client_);
   chkFiles_->setCheckable(true);
   chkFiles_->setChecked(true);
-  chkFiles_->setGeometry(465, 4, 100, 26);
+  chkFiles_->setGeometry(1180, 4, 100, 26);
   cmdCartPrev_ = new QPushButton(q("◄"), client_);
-  cmdCartPrev_->setGeometry(570, 4, 30, 26);
+  cmdCartPrev_->setGeometry(1285, 4, 30, 26);
   cmdCartNext_ = new QPushButton(q("►"), client_);
-  cmdCartNext_->setGeometry(604, 4, 30, 26);
+  cmdCartNext_->setGeometry(1319, 4, 30, 26);
   connect(cmdCartPrev_, &QPushButton::clicked, this, [this] { cmdCartPrev(); });
   connect(cmdCartNext_, &QPushButton::clicked, this, [this] { cmdCartNext(); });
 

@@ -18,10 +18,15 @@ namespace {
 
 const QColor kTextColour(35, 35, 35);
 
-QFont smallFont() { return QFont("Tahoma", 8); }
+QFont smallFont() {
+  QFont font("Tahoma");
+  font.setPixelSize(10);
+  return font;
+}
 
+// The buttons are 60 px wide: their two words go on two lines.
 QPushButton* button(QWidget* parent, const char* utf8, int x, int y, int w, int h) {
-  auto* b = new QPushButton(QString::fromUtf8(utf8), parent);
+  auto* b = new QPushButton(QString::fromUtf8(utf8).replace(' ', '\n'), parent);
   b->setFont(smallFont());
   b->setGeometry(x, y, w, h);
   return b;
