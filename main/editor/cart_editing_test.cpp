@@ -229,7 +229,8 @@ TEST_F(EditorFiles, NewOrganisationCardWhenAllNumbersAreTaken) {
 
 TEST_F(EditorFiles, BuildingCardFromTheMapCaptionOnly) {
   fs::create_directories(carts());
-  for (const char* bad : {"G00123/../x", "", "G1", u8("не выбрано").c_str(), "g00123"})
+  for (const std::string& bad : {std::string("G00123/../x"), std::string(), std::string("G1"), u8("не выбрано"),
+                                 std::string("g00123")})
     EXPECT_EQ(NewBuildingCart(env, bad), "") << bad;
   const std::string path = NewBuildingCart(env, "G00123");
   const std::string skeleton =
