@@ -296,4 +296,41 @@ TEST_F(EditorWindow, NewCardJoinsTheTableAndDeleteOpensTheNextLine) {
   EXPECT_FALSE(form->EditorOpen());
 }
 
+TEST_F(EditorWindow, ListedCardWithoutItsFileOpensNothing) {
+  CartRecord gone;
+  gone.CartId = "CA0099";
+  gone.Name = "gone";
+  table.Append(gone);
+  form->BuildCartList("");
+  open(1);  // CA0001
+  messages.clear();
+  form->OpenListedCart("CA0099");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind(u8("Файл карточки не найден"), 0), 0u);
+  EXPECT_NE(messages[0].find("CA0099.txt"), std::string::npos);
+  EXPECT_EQ(form->CurrentCart().CartId, "CA0001");
+  EXPECT_TRUE(fatal.empty());
+}
+
+TEST(EditorLink, OpenUntilTheWindowCloses) {
+  platform::ui::ensureWidgetsApp();
+  cards_test::TempFolder root;
+  RubricNames names;
+  Form2Env env;
+  env.editing.dataFolder = root.path();
+  env.rubrics = &names;
+  Form2Link link;
+  EXPECT_FALSE(link.EditorOpen());
+  auto* form = new Form2(env);
+  form->setAttribute(Qt::WA_DeleteOnClose);
+  link.Attach(form);
+  EXPECT_TRUE(link.EditorOpen());
+  EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Редактор"));
+  EXPECT_EQ(form->lblCount()->text(), "0");
+  link.Unload();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(link.EditorOpen());
+  link.Unload();  // nothing left to close
+}
+
 }  // namespace
