@@ -272,13 +272,21 @@ void Form2::ShowCartInEditor(const CartRecord& card) {
   frameCart_->hide();
   platform::ui::RepaintLock lock(this);
   showing_ = true;
-  for (torvel_cart_adress* address : addresses_) delete address;
-  addresses_.clear();
-  for (MiscRow& row : miscRows_) {
-    delete row.key;
-    delete row.value;
-    delete row.remove;
+  // A show often runs inside a click of one of these controls: they go once that click is over.
+  const auto retire = [](QWidget* widget) {
+    widget->hide();
+    widget->disconnect();
+    widget->deleteLater();
+  };
+  for (torvel_cart_adress* address : addresses_) {
+    address->events() = {};
+    retire(address);
   }
+  addresses_.clear();
+  for (MiscRow& row : miscRows_)
+    for (QWidget* widget : {static_cast<QWidget*>(row.key), static_cast<QWidget*>(row.value),
+                            static_cast<QWidget*>(row.remove)})
+      retire(widget);
   miscRows_.clear();
 
   tNAME_->setText(ToQ(card.Name));

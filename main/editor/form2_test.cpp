@@ -171,6 +171,11 @@ TEST_F(EditorWindow, ListsOpensAndFollowsTheList) {
   // The file list still names it; the card's file has gone: the reader's fatal path, never a crash.
   form->lSearchClick();
 
+  form->lList()->setProperty("tag", "mnViewRubStat_Click");
+  form->lList()->addItem("r305 (2)|305");
+  table[1].Rubrics = {"305", "101"};
+  form->lListClick(0);
+  EXPECT_EQ(lines(), (std::vector<std::string>{u8("000  CA0001  Аптека")}));
   form->BuildCartList("date");
   EXPECT_EQ(form->lblCount()->text(), "0");
   EXPECT_EQ(form->lSearch()->count(), 3);
