@@ -724,4 +724,17 @@ void Form2Link::Unload() {
   if (form_) form_->close();
 }
 
+std::vector<std::string> Form2Link::SearchEntries() const {
+  std::vector<std::string> entries;
+  if (!form_) return entries;
+  for (int i = 0; i < form_->lSearch()->count(); ++i) entries.push_back(FromQ(form_->lSearch()->item(i)->text()));
+  return entries;
+}
+
+void Form2Link::OpenSearchEntry(int index) {
+  if (!form_ || index < 0 || index >= form_->lSearch()->count()) return;
+  form_->lSearch()->setCurrentRow(index);
+  form_->lSearchClick();
+}
+
 }  // namespace torvel_editor

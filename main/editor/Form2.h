@@ -191,6 +191,8 @@ class Form2Link final : public CardEditorLink {
   void Attach(Form2* form) { form_ = form; }
   bool EditorOpen() const override;
   void Unload() override;
+  std::vector<std::string> SearchEntries() const override;
+  void OpenSearchEntry(int index) override;
 
  private:
   QPointer<Form2> form_;  // null once the window is gone

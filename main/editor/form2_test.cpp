@@ -153,6 +153,11 @@ TEST_F(EditorWindow, ListsOpensAndFollowsTheList) {
 
   form->OpenListedCart("G00005");
   EXPECT_EQ(form->CurrentCart().CartId, "G00005");
+  Form2Link link(form.get());
+  EXPECT_EQ(link.SearchEntries(), lines());
+  link.OpenSearchEntry(1);
+  EXPECT_EQ(form->CurrentCart().CartId, "CA0001");
+  link.OpenSearchEntry(2);
   form->lSearch()->setCurrentRow(2);
   form->cmdCartNext();
   EXPECT_EQ(form->lSearch()->currentRow(), 2);
@@ -332,6 +337,8 @@ TEST(EditorLink, OpenUntilTheWindowCloses) {
   EXPECT_TRUE(link.EditorOpen());
   EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Редактор"));
   EXPECT_EQ(form->lblCount()->text(), "0");
+  EXPECT_TRUE(link.SearchEntries().empty());
+  link.OpenSearchEntry(0);  // nothing listed: nothing opens
   link.Unload();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(link.EditorOpen());
