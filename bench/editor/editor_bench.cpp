@@ -126,5 +126,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ours/list", ListOurs)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("load/open", OpenAnchor)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ours/open", OpenOurs)->Unit(benchmark::kMillisecond);
-  return bench::runWithRatios(argc, argv, "load");
+  // The list must keep up with typing: a tenth of the load that brings the cards in. Opening a
+  // card builds its controls; that figure is shown for reference.
+  return bench::run(argc, argv,
+                    {bench::runs("ours/list", "load/list", 0.1), bench::runs("ours/open", "load/open", bench::kReference)});
 }
