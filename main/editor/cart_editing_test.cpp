@@ -257,6 +257,17 @@ TEST_F(EditorFiles, DeleteMovesIntoCartsXAndNeverOverwrites) {
   EXPECT_EQ(slurp(fs::path(root.path()) / "carts-x" / "CA0002.txt"), "older");
 }
 
+TEST_F(EditorFiles, CartsXAsAFileKeepsTheCard) {
+  put(carts() / "CA0001.txt", "name=A\r\nadrs=idx 1\r\n");
+  put(fs::path(root.path()) / "carts-x", "a file");
+  EXPECT_FALSE(DeleteCart(env, open("CA0001")));
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], u8("carts-x является файлом"));
+  EXPECT_EQ(messages[1].rfind(u8("При перемещении файла в carts-x: ошибка перемещения файла"), 0), 0u);
+  EXPECT_EQ(slurp(carts() / "CA0001.txt"), "name=A\r\nadrs=idx 1\r\n");
+  EXPECT_EQ(slurp(fs::path(root.path()) / "carts-x"), "a file");
+}
+
 TEST_F(EditorFiles, StructuralEditsRoundTripThroughTheFile) {
   put(carts() / "CA0001.txt", "name=A\r\nmisc=tel~1\r\nadrs=idx 1\r\noffc=txt O|tel 1 x\r\n");
   CartRecord current = open("CA0001");

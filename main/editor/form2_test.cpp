@@ -338,6 +338,8 @@ TEST(EditorLink, OpenUntilTheWindowCloses) {
   EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Редактор"));
   EXPECT_EQ(form->lblCount()->text(), "0");
   EXPECT_TRUE(link.SearchEntries().empty());
+  EXPECT_FALSE(form->cmdSaveButton()->isEnabled());  // no card open yet
+  EXPECT_FALSE(form->cmdSave());
   link.OpenSearchEntry(0);  // nothing listed: nothing opens
   link.Unload();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
