@@ -16,6 +16,7 @@ class CVTXLayer;
 template <class T>
 class CIndexedObList;
 struct DocumentAutomationHooks;
+class CVTXGrid;
 class CVTXParameters;
 class CVTXDrawParameters;
 
@@ -41,6 +42,9 @@ platform::com::ComPtr<IShapes> BindShapesObject(const std::list<CVTXObject*>& li
 // A collection of its own over `shapes`, as a search result: it holds the shapes' automation objects,
 // so a shape deleted later answers 0x800A6001 instead of being read from freed memory.
 platform::com::ComPtr<IShapes> NewShapesObject(const std::vector<CVTXObject*>& shapes, IUnknown* owner);
+
+// The grid's automation object, bound to the grid, cached in `cacheSlot`, its owner the grid's document.
+platform::com::ComPtr<IGrid> MakeGridObject(CVTXGrid& grid, IGrid** cacheSlot);
 
 // Fills the document's automation makers and installs the map window's object maker.
 void InstallEngineAutomation(DocumentAutomationHooks& hooks);

@@ -14,6 +14,7 @@ namespace VTXGlobalNS {
 ComPtr<IUnknown> MakeUnboundCollection(REFCLSID clsid);
 ComPtr<IUnknown> MakeUnboundLayer();
 ComPtr<IUnknown> MakeUnboundWindow();
+ComPtr<IUnknown> MakeUnboundGrid();
 }  // namespace VTXGlobalNS
 
 namespace {
@@ -43,7 +44,7 @@ struct CreatableClass {
 
 // Every creatable class of the type library; the rest answer null until their objects are built.
 const std::array<CreatableClass, 15> kClassTable = {{
-    {&CLSID_Grid, nullptr},
+    {&CLSID_Grid, &VTXGlobalNS::MakeUnboundGrid},
     {&CLSID_Point, &makeUnbound<CPointProxy>},
     {&CLSID_Rect, &makeUnbound<CRectProxy>},
     {&CLSID_Window, &VTXGlobalNS::MakeUnboundWindow},

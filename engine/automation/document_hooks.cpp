@@ -24,6 +24,7 @@ void InstallEngineAutomation(DocumentAutomationHooks& hooks) {
     auto* window = dynamic_cast<CVTXWnd*>(doc.GetView());
     return window ? window->GetInterface() : nullptr;
   };
+  hooks.makeGrid = [](CVTXGrid& grid, IGrid** cacheSlot) { return MakeGridObject(grid, cacheSlot); };
   InstallScriptBinding(hooks);
   if (!CVTXWnd::GetWindowObjectMaker()) CVTXWnd::SetWindowObjectMaker(&EngineWindowObjectMaker());
 }

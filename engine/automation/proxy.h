@@ -31,6 +31,7 @@ class CVTXDrawParameters;
 class CVTXParameters;
 class CVTXLayer;
 class CVTXWnd;
+class CVTXGrid;
 
 // The binding of an automation object. Private to the engine library (not in the type library).
 struct IProxy : IUnknown {
@@ -146,6 +147,7 @@ void destroyOwned(CVTXObject* shape);
 inline void destroyOwned(CVTXType*) {}  // a class is never destroyed by its automation object
 inline void destroyOwned(CVTXLayer*) {}  // nor a layer or a window
 inline void destroyOwned(CVTXWnd*) {}
+inline void destroyOwned(CVTXGrid*) {}  // the document's one grid
 void destroyOwned(CVTXDrawParameters* parameters);
 void destroyOwned(CVTXParameters* map);
 inline void destroyOwned(CDPoint* p) { delete p; }
