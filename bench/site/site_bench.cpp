@@ -157,17 +157,7 @@ int main(int argc, char** argv) {
   static char* qargv[] = {name, nullptr};
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(qargc, qargv);
-  benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nours / anchor (time ratio):\n");
-  for (const auto& [ours, anchor] : {std::pair<std::string, std::string>{"ours/announcements", "pages/announcements"},
-                                     {"ours/usage_log", "codec/usage_log"}}) {
-    const auto a = reporter.times.find(ours);
-    const auto b = reporter.times.find(anchor);
-    if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
-      std::printf("  %-20s against %-22s %.2f\n", ours.c_str(), anchor.c_str(), a->second / b->second);
-  }
-  benchmark::Shutdown();
-  return 0;
+  return bench::run(argc, argv,
+                    {bench::runs("ours/announcements", "pages/announcements", 1.3),
+                     bench::runs("ours/usage_log", "codec/usage_log", 1.3)});
 }

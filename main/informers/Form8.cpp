@@ -117,24 +117,26 @@ bool Form8::MatchPrefix(std::string_view text, std::string_view prefix, std::str
 
 std::string Form8::UploadTextOf(std::string_view installationId, std::string_view log,
                                 const std::function<void(std::string_view line)>& unmatched) {
-  std::string text(installationId);
+  std::string text;
+  text.reserve(installationId.size() + 2 + log.size());
+  text += installationId;
   text += "\r\n";
-  std::string rest;
   // CR LF ends a line as the log writer puts it; a lone CR or LF is a break all the same, so no
   // line break reaches a field of the upload text.
   std::size_t at = 0;
   while (at <= log.size()) {
-    std::size_t end = log.find_first_of("\r\n", at);
-    if (end == std::string_view::npos) end = log.size();
+    std::size_t end = at;
+    while (end < log.size() && log[end] != '\r' && log[end] != '\n') ++end;
     const std::string_view line = log.substr(at, end - at);
     at = end + ((end + 1 < log.size() && log[end] == '\r' && log[end + 1] == '\n') ? 2 : 1);
     if (line.empty()) continue;
     const std::size_t gap = line.find(kGap);
     const CodeRule* rule = nullptr;
+    std::string_view logged;
     if (gap != std::string_view::npos) {
-      const std::string_view logged = line.substr(gap + kGap.size());
+      logged = line.substr(gap + kGap.size());
       for (const CodeRule& r : kCodeTable) {
-        if (!MatchPrefix(logged, r.prefix, rest, false)) continue;
+        if (!logged.starts_with(r.prefix)) continue;
         rule = &r;
         break;
       }
@@ -149,7 +151,7 @@ std::string Form8::UploadTextOf(std::string_view installationId, std::string_vie
     text += '|';
     text += rule->code;
     text += '|';
-    text += rest;
+    text += logged.substr(rule->prefix.size());
   }
   return text;
 }

@@ -86,7 +86,13 @@ void SiteFeedWindow::tmrDealy_Timer() {
     if (alive.lock()) finish("Timeout");
   });
   Client = std::make_unique<CSocketMaster>();
-  Client->onConnect = [this] { Client->SendData(request_); };
+  Client->onConnect = [this] {
+    try {
+      Client->SendData(request_);
+    } catch (const SocketError& error) {
+      finish("Error    " + error.description());
+    }
+  };
   Client->onDataArrival = [this](long) { Client_DataArrival(); };
   Client->onCloseSck = [this] { Client_CloseSck(); };
   Client->onError = [this](int, std::string& description, long, std::string&, std::string&, long, bool& cancel) {
