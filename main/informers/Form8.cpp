@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace informers {
 
@@ -77,14 +78,6 @@ bool isUsageLogName(std::string_view name) {
   return n.starts_with("aus ") && n.ends_with(".txt");
 }
 
-std::string withoutLineBreaks(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text)
-    if (c != '\r' && c != '\n') out += c;
-  return out;
-}
-
 }  // namespace
 
 Form8::Form8(UsageUploadEnv env, QWidget* parent) : QWidget(parent), env_(std::move(env)) {
@@ -125,8 +118,13 @@ std::string Form8::UploadTextOf(std::string_view installationId, std::string_vie
   // line break reaches a field of the upload text.
   std::size_t at = 0;
   while (at <= log.size()) {
-    std::size_t end = at;
-    while (end < log.size() && log[end] != '\r' && log[end] != '\n') ++end;
+    std::size_t end = log.size();
+    if (at < log.size()) {
+      const void* lf = std::memchr(log.data() + at, '\n', log.size() - at);
+      if (lf) end = static_cast<std::size_t>(static_cast<const char*>(lf) - log.data());
+      const void* cr = std::memchr(log.data() + at, '\r', end - at);
+      if (cr) end = static_cast<std::size_t>(static_cast<const char*>(cr) - log.data());
+    }
     const std::string_view line = log.substr(at, end - at);
     at = end + ((end + 1 < log.size() && log[end] == '\r' && log[end + 1] == '\n') ? 2 : 1);
     if (line.empty()) continue;
@@ -136,7 +134,8 @@ std::string Form8::UploadTextOf(std::string_view installationId, std::string_vie
     if (gap != std::string_view::npos) {
       logged = line.substr(gap + kGap.size());
       for (const CodeRule& r : kCodeTable) {
-        if (!logged.starts_with(r.prefix)) continue;
+        // The first letter rules out most rows before a comparison is made.
+        if (logged.empty() || logged[0] != r.prefix[0] || !logged.starts_with(r.prefix)) continue;
         rule = &r;
         break;
       }
@@ -220,7 +219,8 @@ bool Form8::PrepareUsageLog() {
       TraceLine("Not packed    '" + path + "'");
       continue;
     }
-    uploadText_ = withoutLineBreaks(repacked);
+    std::erase_if(repacked, [](char c) { return c == '\r' || c == '\n'; });
+    uploadText_ = std::move(repacked);
     currentLogPath_ = path;
     return true;
   }
