@@ -2,6 +2,7 @@
 
 #include "main/codecs/packed_text.h"
 #include "main/informers/torvel_socketmaster.h"
+#include "main/shell/log.h"
 #include "main/shell/mdlFileSystem.h"
 #include "main/shell/mdlMisc.h"
 #include "main/shell/mdlTime.h"
@@ -172,6 +173,11 @@ void Form8::TraceLine(const std::string& text) {
   l->setCurrentRow(l->count() - 1);
 }
 
+void Form8::note(const std::string& text) {
+  TraceLine(text);
+  torvel_main::LogEvent("Upload    " + text, false);
+}
+
 void Form8::listPendingLogs() {
   listed_ = true;
   StringArray found(1, {""});
@@ -194,7 +200,7 @@ bool Form8::PrepareUsageLog() {
     const std::string path = pending_.back();
     pending_.pop_back();
     if (mdlFileSystem::FileSize64(path) > static_cast<double>(kMaxLogBytes)) {
-      TraceLine("Damaged    '" + path + "'");
+      note("Damaged    '" + path + "'");
       mdlFileSystem::DeleteFile(path);
       continue;
     }
@@ -202,12 +208,12 @@ bool Form8::PrepareUsageLog() {
     try {
       packed = mdlFileSystem::ReadFileToString(path);
     } catch (...) {
-      TraceLine("Unreadable    '" + path + "'");
+      note("Unreadable    '" + path + "'");
       continue;
     }
     std::string log;
     if (mdlCipher::UnpackText(packed, log) != 0) {
-      TraceLine("Damaged    '" + path + "'");
+      note("Damaged    '" + path + "'");
       mdlFileSystem::DeleteFile(path);
       continue;
     }
@@ -216,7 +222,7 @@ bool Form8::PrepareUsageLog() {
     });
     std::string repacked;
     if (mdlCipher::PackText(text, repacked) != 0) {
-      TraceLine("Not packed    '" + path + "'");
+      note("Not packed    '" + path + "'");
       continue;
     }
     std::erase_if(repacked, [](char c) { return c == '\r' || c == '\n'; });

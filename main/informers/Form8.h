@@ -78,6 +78,8 @@ class Form8 : public QWidget {
 
  private:
   void listPendingLogs();
+  // A log skipped or deleted: in the trace and as a plain log line.
+  void note(const std::string& text);
 
   UsageUploadEnv env_;
   std::string currentLogPath_;
