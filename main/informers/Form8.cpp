@@ -82,6 +82,12 @@ bool isUsageLogName(std::string_view name) {
 }  // namespace
 
 Form8::Form8(UsageUploadEnv env, QWidget* parent) : QWidget(parent), env_(std::move(env)) {
+  if (!env_.post) {
+    env_.post = [host = env_.siteHost, port = env_.sitePort](std::string_view body) {
+      return modWinInet::Post(host, port, web_services::kUsageUploadPath, body);
+    };
+  }
+  if (!env_.secondsNow) env_.secondsNow = [] { return mdlTime::SecondsNow(); };
   setObjectName(QStringLiteral("Form8"));
   setWindowState(Qt::WindowMinimized);
   setAttribute(Qt::WA_ShowWithoutActivating);
@@ -271,10 +277,6 @@ UsageUploadEnv ProgramUsageUploadEnv(std::function<void()> quit) {
   env.installationId = state.InstallationId;
   env.siteHost = site.siteHost;
   env.sitePort = static_cast<std::uint16_t>(site.sitePort);
-  env.post = [host = env.siteHost, port = env.sitePort](std::string_view body) {
-    return modWinInet::Post(host, port, web_services::kUsageUploadPath, body);
-  };
-  env.secondsNow = [] { return mdlTime::SecondsNow(); };
   env.quit = std::move(quit);
   return env;
 }

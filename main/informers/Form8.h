@@ -25,7 +25,8 @@ namespace informers {
 
 class torvel_socketmaster;
 
-// What the window needs of the program; every member has a working default (see Form8.cpp).
+// What the window needs of the program. Without `post` the window posts to siteHost:sitePort;
+// without `secondsNow` it reads the program's clock; without `quit` it only writes the setting.
 struct UsageUploadEnv {
   std::string appFolder;       // logs lie under appFolder + "log/"
   bool kioskMode = false;
@@ -37,7 +38,7 @@ struct UsageUploadEnv {
   // One post of a body to the usage path of the site.
   std::function<modWinInet::PostResult(std::string_view body)> post;
   std::function<double()> secondsNow;  // mdlTime::SecondsNow
-  std::function<void()> quit;          // writes nothing; ends the program
+  std::function<void()> quit;          // ends the program
 };
 
 class Form8 : public QWidget {

@@ -193,6 +193,7 @@ TEST_F(SiteFeeds, ABadReplyAppliesNothingAndEndsInOneLine) {
       {"reset", "reset", {}, false, "Error    "},
       {"closed port", nullptr, {}, true, "Error    "},
       {"truncated", "truncated", {}, false, "Rejected"},
+      {"oversized", "oversized", {}, false, "Too large"},
       {"status 500", "status:500", {}, false, "Rejected"},
       {"bad check", nullptr, [&] { return chunkedReply(badCheck); }, false, "Rejected"},
       {"refused by the site", nullptr, [] { return chunkedReply("Reply = BAD"); }, false, "Rejected"},
