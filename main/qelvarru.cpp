@@ -2,7 +2,7 @@
 
 #include "main/cards/card_page_startup.h"
 #include "main/cards/card_store_startup.h"
-#include "main/informers/informer_pane_services.h"
+#include "main/informers/site_services.h"
 #include "main/map/builtinmapdata.h"
 #include "main/map/card_tables.h"
 #include "main/shell/log.h"
@@ -66,11 +66,11 @@ int main(int argc, char** argv) {
   cards.map = &mapLookup;
   cards.photos = &photoSlots;
   // The main window's load runs the city's map records (its step 16).
-  ui.MainWindowServices = [] {
+  ui.MainWindowServices = [&cards] {
     Form1Services services;
     services.mapData = {&torvel_data::fullMapData(), &mapObjects, &photoCatalogue};
     services.windows = std::make_unique<QtWindowServices>();
-    services.informers = std::make_unique<informers::InfoPaneServices>();
+    services.informers = std::make_unique<informers::SiteInformerServices>(cards.buildPage);
     return services;
   };
   torvel_main::StartupHooks hooks;

@@ -17,6 +17,9 @@ class InformerServices {
   virtual void TickerDone(Form1&) {}        // unload: the news strip's drawing resource goes
   virtual void Refresh(Form1&) {}           // the kiosk's "refresh pane" button
   virtual void RefreshWWiz(Form1&) {}       // the kiosk's "refresh weather" button
+  // A news row ("date|||title|||link|||logo") for the news strip. Until the strip takes rows, the
+  // row is written to the log as a plain line.
+  virtual void PitLaneAdd(Form1&, const std::string& row);
   // The last step of the unload: the usage upload. Until it lands, "Running" is set to "False"
   // and the program quits.
   virtual void Form8(Form1&);
