@@ -2,7 +2,7 @@
 
 #include "main/cards/card_page_startup.h"
 #include "main/cards/card_store_startup.h"
-#include "main/informers/site_services.h"
+#include "main/informers/news_strip.h"
 #include "main/map/builtinmapdata.h"
 #include "main/map/card_tables.h"
 #include "main/shell/log.h"
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     Form1Services services;
     services.mapData = {&torvel_data::fullMapData(), &mapObjects, &photoCatalogue};
     services.windows = std::make_unique<QtWindowServices>();
-    services.informers = std::make_unique<informers::SiteInformerServices>(cards.buildPage);
+    services.informers = std::make_unique<informers::NewsInformerServices>(cards.buildPage);
     return services;
   };
   torvel_main::StartupHooks hooks;
