@@ -100,13 +100,16 @@ std::array<unsigned char, 128> buildTable(int id) {
   return table;
 }
 
-// Every needle starts with a character that has no case.
+// The needles' first characters have no case. Candidates are found by a character that is rare in
+// markup: the second one when the first is an angle bracket.
 void replaceNoCase(std::string& text, std::string_view what, std::string_view with) {
+  const std::size_t lead = what.size() > 1 && (what[0] == '<' || what[0] == '>') ? 1 : 0;
   std::string out;
-  out.reserve(text.size());
   std::size_t from = 0;
-  for (std::size_t at = text.find(what.front()); at != std::string::npos; at = text.find(what.front(), at + 1)) {
+  for (std::size_t hit = text.find(what[lead], lead); hit != std::string::npos; hit = text.find(what[lead], hit + 1)) {
+    const std::size_t at = hit - lead;
     if (at < from || !platform::text::equalsNoCase(std::string_view(text).substr(at, what.size()), what)) continue;
+    if (out.empty()) out.reserve(text.size());
     out.append(text, from, at - from);
     out += with;
     from = at + what.size();
@@ -142,9 +145,14 @@ std::string Recode(std::string_view text, int sourceId, int targetId) {
   if (sourceId == targetId || !known(sourceId) || !known(targetId)) return std::string(text);
   std::string s(text);
   if (sourceId != 1) {
-    std::array<unsigned char, 128> inverse{};
-    const auto& table = RecodeTable(sourceId);
-    for (int p = 0; p < 128; ++p) inverse[table[p] - 0x80] = static_cast<unsigned char>(0x80 + p);
+    static const auto inverseOf = [](int id) {
+      std::array<unsigned char, 128> inverse{};
+      const auto& table = RecodeTable(id);
+      for (int p = 0; p < 128; ++p) inverse[table[p] - 0x80] = static_cast<unsigned char>(0x80 + p);
+      return inverse;
+    };
+    static const std::array<unsigned char, 128> inverses[3] = {inverseOf(2), inverseOf(3), inverseOf(5)};
+    const auto& inverse = inverses[sourceId == 2 ? 0 : sourceId == 3 ? 1 : 2];
     for (char& c : s)
       if (static_cast<unsigned char>(c) >= 0x80) c = static_cast<char>(inverse[static_cast<unsigned char>(c) - 0x80]);
   }
@@ -157,6 +165,7 @@ std::string Recode(std::string_view text, int sourceId, int targetId) {
 }
 
 std::string NewsField(std::string_view text) {
+  if (text.find(kNewsFieldSeparator) == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
@@ -182,27 +191,34 @@ std::string NewsRow(std::string_view date, std::string_view title, std::string_v
 FeedItems ParseFeed(std::string_view text, const std::function<std::string(const std::string&)>& date) {
   FeedItems items;
   bool inItem = false;
-  std::string currentTag;
+  // The tag the text belongs to; text after an end tag belongs to none.
+  enum class Tag { Other, Title, Link, PubDate } currentTag = Tag::Other;
+  const auto kind = [](const std::string& tag) {
+    using platform::text::equalsNoCase;
+    return equalsNoCase(tag, "title") ? Tag::Title
+           : equalsNoCase(tag, "link") ? Tag::Link
+           : equalsNoCase(tag, "pubdate") ? Tag::PubDate
+                                          : Tag::Other;
+  };
   codecs::XMLEngine xml;
   xml.FoundStartTag = [&](const std::string& tag, const codecs::XMLAttributes&) {
-    std::string lower = platform::text::lower(tag);
-    if (lower == "item") {
+    if (platform::text::equalsNoCase(tag, "item")) {
       items.dates.emplace_back();
       items.titles.emplace_back();
       items.links.emplace_back();
       inItem = true;
     }
-    currentTag = std::move(lower);
+    currentTag = kind(tag);
   };
   xml.FoundEndTag = [&](const std::string& tag) {
-    currentTag = "_" + platform::text::lower(tag);
-    if (currentTag == "_item") inItem = false;
+    currentTag = Tag::Other;
+    if (platform::text::equalsNoCase(tag, "item")) inItem = false;
   };
   xml.FoundContents = [&](const std::string& contents) {
     if (!inItem) return;
-    if (currentTag == "title") items.titles.back() = contents;
-    else if (currentTag == "link") items.links.back() = contents;
-    else if (currentTag == "pubdate") items.dates.back() = date(contents);
+    if (currentTag == Tag::Title) items.titles.back() = contents;
+    else if (currentTag == Tag::Link) items.links.back() = contents;
+    else if (currentTag == Tag::PubDate) items.dates.back() = date(contents);
   };
   xml.InitializeBeforeParsing();
   xml.AppendAndParse(text);
