@@ -104,7 +104,8 @@ TEST_F(KioskProgram, ClosedHostsLogOneErrorPerRead) {
   EXPECT_EQ(count(log, "    Rates    Error    "), 1u);
   EXPECT_EQ(count(log, "    News    RegNum    Error    "), 1u);
   EXPECT_EQ(count(log, "    News    NewsProm    Error    "), 1u);
-  EXPECT_EQ(count(log, "    Error    "), 12u);
+  // The site's feeds ask a second after the load and may join before the program is stopped.
+  EXPECT_GE(count(log, "    Error    "), 12u);
   EXPECT_EQ(count(log, "    Weather    XTAL    Error    "), 1u);
 }
 
