@@ -23,4 +23,6 @@ class InformerServices {
   // The last step of the unload: the usage upload. Until it lands, "Running" is set to "False"
   // and the program quits.
   virtual void Form8(Form1&);
+  // Puts `text` into the user request form (the card pane's correction request).
+  virtual void SetRequest(Form1&, const std::string& /*text*/) {}
 };
