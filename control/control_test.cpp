@@ -106,9 +106,12 @@ class RecordingWindowImpl : public IWindow, public IWindowSink {
 class RecordingMaker : public WindowObjectMaker {
  public:
   std::vector<std::string> calls;
+  // The window keeps its object without a count: the maker holds it.
+  std::vector<ComPtr<IWindow>> made;
   IWindow* MakeWindowObject(CVTXWnd&) override {
     auto* object = ComObject<RecordingWindowImpl>::createInstance();
     object->calls = &calls;
+    made.emplace_back(static_cast<IWindow*>(object));
     return object;
   }
   void DropWindowObject(IWindow*) override {}
@@ -369,11 +372,11 @@ TEST_F(Control, HolderKeepsTheWindowCurrentAndTheDocumentOutlivesTheControlSafel
   doc->get_Modified(&modified);
   EXPECT_EQ(modified, VARIANT_FALSE);
 
-  // A new layer with a class changes the document's area of interest: the window re-reads it.
-  ComPtr<ILayer> layer;
-  ASSERT_EQ(doc->CreateLayer(-1, platform::com::Bstr::fromUtf8("Roads").get(), layer.put()), S_OK);
-  ASSERT_TRUE(layer);
-  EXPECT_EQ(doc->put_Name(platform::com::Bstr::fromUtf8("map").get()), S_OK);
+  // The holder keeps the storage path the document hands it.
+  EXPECT_EQ(doc->put_FilePath(platform::com::Bstr::fromUtf8("/tmp/a.gdt").get()), S_OK);
+  platform::com::Bstr kept;
+  doc->get_FilePath(kept.put());
+  EXPECT_EQ(kept.utf8(), "/tmp/a.gdt");
 
   // The host keeps the document after the control and its window are gone.
   hosted = nullptr;
@@ -414,7 +417,8 @@ TEST_F(Control, MainWindowHandleIsSharedAndTheHostApplicationWorksOnThatWindow) 
   }
 
   QWidget main;
-  main.setGeometry(200, 100, 300, 200);
+  main.resize(300, 200);
+  main.move(200, 100);  // the outer rectangle starts at 200
   main.show();
   const auto id = static_cast<LONG>(platform::ui::widgetHandle(&main));
   ASSERT_EQ(control->put_MainWindowHandle(id), S_OK);

@@ -29,6 +29,14 @@ void span(int start, LONG length, int& from, int& size) {
   size = static_cast<int>(std::llabs(static_cast<long long>(length)));
 }
 
+// Places the window so that its outer rectangle (with the frame the window system draws) is `r`.
+void setOuterRect(QWidget* w, const QRect& r) {
+  const QRect outer = w->frameGeometry();
+  const int dx = outer.width() - w->width(), dy = outer.height() - w->height();
+  w->move(r.topLeft());
+  w->resize(std::max(0, r.width() - dx), std::max(0, r.height() - dy));
+}
+
 }  // namespace
 
 CHostApplicationCOM& CHostApplicationCOM::Instance() {
@@ -137,9 +145,9 @@ HRESULT CHostApplicationCOM::put_Width(LONG value) {
   if (!w) return S_OK;
   restore(w);
   int left = 0, width = 0;
-  span(w->frameGeometry().left(), value, left, width);
-  w->move(left, w->frameGeometry().top());
-  w->resize(width, w->height());
+  const QRect r = w->frameGeometry();
+  span(r.left(), value, left, width);
+  setOuterRect(w, QRect(left, r.top(), width, r.height()));
   return S_OK;
 }
 
@@ -154,9 +162,9 @@ HRESULT CHostApplicationCOM::put_Height(LONG value) {
   if (!w) return S_OK;
   restore(w);
   int top = 0, height = 0;
-  span(w->frameGeometry().top(), value, top, height);
-  w->move(w->frameGeometry().left(), top);
-  w->resize(w->width(), height);
+  const QRect r = w->frameGeometry();
+  span(r.top(), value, top, height);
+  setOuterRect(w, QRect(r.left(), top, r.width(), height));
   return S_OK;
 }
 
@@ -213,7 +221,6 @@ HRESULT CHostApplicationCOM::Resize(LONG Width, LONG Height) {
   int left = 0, width = 0, top = 0, height = 0;
   span(r.left(), Width, left, width);
   span(r.top(), Height, top, height);
-  w->move(left, top);
-  w->resize(width, height);
+  setOuterRect(w, QRect(left, top, width, height));
   return S_OK;
 }
