@@ -22,6 +22,7 @@
 #include "main/shell/map_view_services.h"
 #include "main/shell/mdlMisc_pictures.h"
 #include "main/shell/torvel_button.h"
+#include "main/shell/torvel_kb.h"
 #include "main/shell/torvel_settings.h"
 #include "main/shell/torvel_tabs.h"
 #include "main/shell/vb_array.h"
@@ -124,6 +125,22 @@ class Form1 : public QWidget, public html::WelcomeHost {
   void ShowKeyboard(int show) { services_.cardPane->ShowKeyboard(*this, show); }
   void BackToList() { services_.cardPane->BackToList(*this); }
   void ShowOneCart(std::int32_t cart) { services_.cardPane->ShowOneCart(*this, cart); }
+  void CartsClick(int index) { services_.cardPane->CartsClick(*this, index); }
+  void MouseWheel3(int keys, int rotation, int x, int y) { services_.cardPane->MouseWheel3(*this, keys, rotation, x, y); }
+
+  // The card pane's state (main/shell/card_pane.h).
+  bool PaneSliding = false;     // a slide runs: a second open or back is ignored
+  bool ListScrolling = false;   // the list is dragged or glides
+  bool PageScrolling = false;   // the card page is dragged or glides
+  double SavedViewX = 0;        // the map view when a card was opened from the list
+  double SavedViewY = 0;
+  double SavedScale = 0;        // 0: no view saved yet
+  bool KeepViewOnBack = false;  // the next BackToList leaves the map view as it is
+  int PaneView = 0;             // for the wheel: 0 nothing yet, 1 the list, 2 a card page
+  // The on-screen keyboard's state on the window.
+  bool KeyboardWanted = false;
+  bool KeyboardShown = false;
+  bool KeyboardApplied = false;  // the first ShowKeyboard has acted
 
   // The search (Form1_search.cpp): every change of tSearch runs it.
   void RunSearch();
@@ -148,6 +165,7 @@ class Form1 : public QWidget, public html::WelcomeHost {
   double BuildingClickX = 0;  // the last building click on the map, in document units
   double BuildingClickY = 0;
   CardPaneServices& CardPane() { return *services_.cardPane; }
+  CardEditorLink& Editor() { return *services_.editor; }
 
   // The timers' ticks, the buttons and the logo.
   void tmrCheck_Timer();
@@ -223,7 +241,7 @@ class Form1 : public QWidget, public html::WelcomeHost {
   QWidget* OrgFrame = nullptr;
   cartslist::torvel_scartslist_sc* ucCarts = nullptr;
   html::torvel_shtml_sc* ucHTML = nullptr;
-  QWidget* ucKeyBoard = nullptr;      // stand-in, 746 × 393
+  torvel_kb* ucKeyBoard = nullptr;
   QWidget* ScrollArea = nullptr;      // stand-in
   platform::ui::PictureBox* Logo = nullptr;
   torvel_tabs* Tabs = nullptr;
@@ -260,6 +278,8 @@ class Form1 : public QWidget, public html::WelcomeHost {
   platform::ui::Timer tmrDaemon;         // 2 s
   platform::ui::Timer ScrollAreaTimer1;  // 20 ms, the news strip
   platform::ui::Timer ScrollAreaTimer2;  // 1 s
+  platform::ui::Timer tmrPaneScrollStop;  // 300 ms, ends a scroll the wheel started
+  std::string tmrPaneScrollStopTag;       // which: "1" list up, "2" page up, "3" list down, "4" page down
 
  protected:
   void closeEvent(QCloseEvent* event) override;

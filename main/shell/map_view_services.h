@@ -45,6 +45,11 @@ class MapViewServices {
   virtual void RemoveMapPhotos(Form1&) {}
   // "add...", "add faster" while photos are being added; anything else otherwise.
   virtual std::string PhotoAnimationState(Form1&) { return {}; }
+  // Stops the blink of the star markers (a card is being shown).
+  virtual void StopMarkersBlink(Form1&) {}
+  // The photo viewer shown with `photos` (ids separated by blanks) as its list, on photo
+  // `photoId`, with the focus.
+  virtual void ShowPhotoViewer(Form1&, const std::string& /*photos*/, const std::string& /*photoId*/) {}
 
  private:
   torvel_data::TableOnlyBuilder tableOnly_;
