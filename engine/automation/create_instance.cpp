@@ -10,7 +10,17 @@
 using platform::com::ComObject;
 using platform::com::ComPtr;
 
+namespace VTXGlobalNS {
+ComPtr<IUnknown> MakeUnboundCollection(REFCLSID clsid);
+ComPtr<IUnknown> MakeUnboundLayer();
+ComPtr<IUnknown> MakeUnboundWindow();
+}  // namespace VTXGlobalNS
+
 namespace {
+
+ComPtr<IUnknown> makeLayers() { return VTXGlobalNS::MakeUnboundCollection(CLSID_Layers); }
+ComPtr<IUnknown> makeClasses() { return VTXGlobalNS::MakeUnboundCollection(CLSID_Classes); }
+ComPtr<IUnknown> makeShapes() { return VTXGlobalNS::MakeUnboundCollection(CLSID_Shapes); }
 
 template <class Impl>
 ComPtr<IUnknown> makeUnbound() {
@@ -36,13 +46,13 @@ const std::array<CreatableClass, 15> kClassTable = {{
     {&CLSID_Grid, nullptr},
     {&CLSID_Point, &makeUnbound<CPointProxy>},
     {&CLSID_Rect, &makeUnbound<CRectProxy>},
-    {&CLSID_Window, nullptr},
+    {&CLSID_Window, &VTXGlobalNS::MakeUnboundWindow},
     {&CLSID_PlugIns, nullptr},
     {&CLSID_Styles, &makeUnbound<CStylesProxy>},
-    {&CLSID_Layer, nullptr},
-    {&CLSID_Layers, nullptr},
-    {&CLSID_Classes, nullptr},
-    {&CLSID_Shapes, nullptr},
+    {&CLSID_Layer, &VTXGlobalNS::MakeUnboundLayer},
+    {&CLSID_Layers, &makeLayers},
+    {&CLSID_Classes, &makeClasses},
+    {&CLSID_Shapes, &makeShapes},
     {&CLSID_PlugInLinks, nullptr},
     {&CLSID_Parameters, &makeUnbound<CParametersProxy>},
     {&CLSID_Message, nullptr},
