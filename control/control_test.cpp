@@ -142,10 +142,7 @@ class Control : public ::testing::Test {
               S_OK);
     ASSERT_EQ(control->QueryInterface(IQtHostedControl::iid, hosted.putVoid()), S_OK);
   }
-  void TearDown() override {
-    CVTXWnd::SetWindowObjectMaker(nullptr);
-    HostMainWindowHandle() = 0;
-  }
+  void TearDown() override { HostMainWindowHandle() = 0; }
 
   void activate() {
     host = std::make_unique<QWidget>();
@@ -241,6 +238,7 @@ TEST_F(Control, TheMapWindowFillsTheFrameAfterEachResize) {
 
 TEST_F(Control, MouseAndKeysReachTheWindowSinkAsDocumentPointsAndFlags) {
   RecordingMaker maker;
+  WindowObjectMaker* const engineMaker = CVTXWnd::GetWindowObjectMaker();
   CVTXWnd::SetWindowObjectMaker(&maker);
   activate();
   control->put_BorderStyle(bsFlat);
@@ -275,6 +273,9 @@ TEST_F(Control, MouseAndKeysReachTheWindowSinkAsDocumentPointsAndFlags) {
       point("RButtonUp", 0, at),     point("LButtonDown", 5, at), point("MouseMove", 9, at),
       "KeyDown 65 1 0x0",            "KeyDown 112 1 0x4000",      "KeyUp 27 1 0xc000"};
   EXPECT_EQ(maker.calls, expected);
+  // The window and its recorded object go before the maker that holds the object.
+  hosted->Deactivate();
+  CVTXWnd::SetWindowObjectMaker(engineMaker);
 }
 
 TEST_F(Control, BorderStyleAndEnabledKeepTheirRulesBeforeAndAfterActivation) {

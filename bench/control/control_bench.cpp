@@ -95,6 +95,7 @@ class PlainWidget : public QWidget {
 
 void ours_move(benchmark::State& state) {
   Maker maker;
+  WindowObjectMaker* const engineMaker = CVTXWnd::GetWindowObjectMaker();
   CVTXWnd::SetWindowObjectMaker(&maker);
   QWidget host;
   host.resize(640, 480);
@@ -111,7 +112,7 @@ void ours_move(benchmark::State& state) {
     QCoreApplication::sendEvent(viewport, &e);
   }
   control->Deactivate();
-  CVTXWnd::SetWindowObjectMaker(nullptr);
+  CVTXWnd::SetWindowObjectMaker(engineMaker);
   benchmark::DoNotOptimize(handlers.sum);
 }
 
