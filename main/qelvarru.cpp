@@ -6,6 +6,7 @@
 #include "main/map/builtinmapdata.h"
 #include "main/map/card_tables.h"
 #include "main/shell/log.h"
+#include "main/shell/map_view.h"
 #include "main/shell/startup.h"
 #include "main/shell/startup_qt.h"
 #include "platform/sys/clock.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
   ui.MainWindowServices = [] {
     Form1Services services;
     services.mapData = {&torvel_data::fullMapData(), &mapObjects, &photoCatalogue};
+    services.mapView = std::make_unique<MapView>();
     services.windows = std::make_unique<QtWindowServices>();
     services.informers = std::make_unique<informers::InfoPaneServices>();
     return services;
