@@ -1,4 +1,5 @@
 #include "main/map/map_builders.h"
+#include "main/map/map_document_test.h"
 
 #include <gtest/gtest.h>
 
@@ -19,69 +20,6 @@ namespace {
 
 using platform::com::Bstr;
 using platform::com::ComPtr;
-
-// A real engine document with the main window's seven layers and its real style templates. The
-// classes are made on the engine's own layers; each remembers its layer's name for the checks.
-struct MapDocument {
-  document_testing::Fixture f{true};
-  ComPtr<IDocument> doc;
-  StyleTemplates templates;
-  torvel_data::MapObjectTable table;
-  torvel_data::PhotoCatalogue photos;
-  std::map<IUnknown*, std::string> layerOfClass;
-
-  MapDocument() {
-    platform::gfx::ensureGuiApp();
-    f.doc->Reset();
-    doc = ComPtr<IDocument>(f.doc.get());
-    static const char* const names[] = {"Photo", "Captions", "Buildings", "Misc", "Roads", "Base", "Rayons"};
-    std::vector<CVTXLayer*> layers;
-    for (const char* n : names) {
-      layers.push_back(f.doc->CreateLayer(-1));
-      layers.back()->SetName(n);
-    }
-    CreateStyleTemplates(
-        [&](int layer, KvtClassEnum kind, const std::string&) {
-          CVTXType* type = layers.at(layer)->CreateType(kind, -1, nullptr, -1);
-          ComPtr<IClass> cls = type->GetInterface().as<IClass>();
-          layerOfClass[identity(cls.get())] = names[layer];
-          return cls;
-        },
-        templates);
-  }
-
-  static IUnknown* identity(IUnknown* p) {
-    ComPtr<IUnknown> u;
-    p->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(u.put()));
-    return u.get();
-  }
-
-  ComPtr<IShape> shape(long id) {
-    ComPtr<IShape> s;
-    doc->GetShapeByID(id, s.put());
-    return s;
-  }
-  std::string layerOf(IShape& s) {
-    ComPtr<IClass> parent;
-    s.get_Parent(parent.put());
-    return parent ? layerOfClass[identity(parent.get())] : "";
-  }
-  // Every shape in id order: ids are handed out one after another.
-  std::vector<ComPtr<IShape>> all() {
-    std::vector<ComPtr<IShape>> out;
-    int misses = 0;
-    for (long id = 1; misses < 50; ++id) {
-      ComPtr<IShape> s = shape(id);
-      if (s) {
-        out.push_back(s);
-        misses = 0;
-      } else {
-        ++misses;
-      }
-    }
-    return out;
-  }
-};
 
 std::string nameOf(IShape& s) {
   BSTR b = nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 // The main window's map glue: the load's map records become engine shapes drawn from the window's
-// style templates, and the landmark pictures are placed with the same builders. The rest of the
-// map view (mouse, markers, zoom) keeps the defaults of MapViewServices for now.
+// style templates, landmark pictures are placed with the same builders, and the map zooms and pans
+// through the document's scale and the window's centre (buttons, wheel, the scale-change handler).
+// Mouse, markers and photos keep the defaults of MapViewServices for now.
 
 #include <memory>
 
@@ -15,6 +16,36 @@ class MapView : public MapViewServices {
   torvel_data::MapBuilder& Builder(Form1& form) override;
   void AddPicture(Form1& form, double x, double y, double width, double height, const std::string& file) override;
 
+  void Interface_MapControls(Form1& form) override;
+  void ApplyMapButtons(Form1& form, bool show) override;
+  void ScaleChange(Form1& form) override;
+  void MouseWheel2(Form1& form, int keys, int rotation, int x, int y) override;
+  void SetAA(Form1& form, bool on) override;
+  // Sets the scale and keeps the view centre; a scale that is no positive number changes nothing.
+  void ZoomMap(Form1& form, double scale) override;
+  // MapPlus is enabled only above the closest scale, MapMinus only below the farthest.
+  void UpdateZoomButtons(Form1& form);
+  // Moves the view centre by (dx, dy) document units.
+  void Pan(Form1& form, double dx, double dy);
+
+  // The scale at the last scale change; 0 until the first.
+  double SavedScale = 0;
+  // Building outlines are switched off from scale 5 on.
+  bool OutlinesHidden = false;
+  bool MapButtonsShown = false;
+  bool MapButtonsApplied = false;
+
+  // Zoom steps: buttons, wheel notch and the pan step in document units.
+  static constexpr double kButtonZoom = 1.25;
+  static constexpr double kWheelZoom = 1.5;
+  static constexpr double kPanStep = 0.1;
+  static constexpr double kOutlinesOffScale = 5;
+
  private:
+  double currentScale(Form1& form);
   std::unique_ptr<torvel_map::MapBuilders> builders_;
+  bool clicksBound_ = false;
 };
+
+// A scale as the log writes it: "C" locale, 15 significant digits.
+std::string ScaleText(double scale);
