@@ -202,6 +202,10 @@ class Form1 : public QWidget, public html::WelcomeHost {
   bool MapLoading = false;
   // True while the star markers fit the view: that scale change does not redraw them.
   bool FittingView = false;
+  // The card pane's slide and its list's and page's drags: the marker blink waits meanwhile.
+  bool PaneSliding = false;
+  bool ListScrolling = false;
+  bool PageScrolling = false;
   bool LoadInProgress = false;
   int PaneWidth = 437;
   std::string CurrentPanelState;

@@ -1,12 +1,15 @@
 #include "main/shell/map_view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "main/cards/card_store.h"
 #include "main/shell/Form1.h"
 #include "main/shell/log.h"
 #include "main/shell/torvel_button.h"
 #include "main/shell/torvel_main.h"
+#include "platform/com/bstr.h"
 #include "platform/com/comptr.h"
 #include "platform/ui/repaint_lock.h"
 
@@ -141,4 +144,120 @@ void MapView::ScaleChange(Form1& form) {
         styles->put_NullPen(hide ? VARIANT_TRUE : VARIANT_FALSE);
     }
   }
+}
+
+namespace {
+
+// The star around a building centre, in multiples of the size factor (y grows downwards). The
+// last point is not the mirror of the second: the star has always been drawn that way.
+constexpr double kStar[10][2] = {{0, -20},      {4.721, -5.279},  {21.029, -5.279}, {8.032, 4.721},
+                                 {12.997, 20},  {0, 10.557},      {-12.997, 20},    {-8.032, 4.721},
+                                 {-21.029, -5.279}, {-4.964, -5.279}};
+constexpr double kStarOffset = 0.008;
+constexpr double kStarFactor = 0.00015;
+constexpr double kFitMargin = 1.2;
+constexpr double kSingleExtent = 0.2;
+constexpr double kBoxStart = 255;
+
+// A marked address's building, when the map wrote it: an id in the table with a type code.
+const torvel_data::MapObjectEntry* building(Form1& form, std::int32_t id) {
+  const torvel_data::MapObjectTable* table = form.MapData().table;
+  if (!table || id < 1 || id > torvel_data::MapObjectTable::kUpperBound) return nullptr;
+  const torvel_data::MapObjectEntry& e = table->at(id);
+  return e.typeCode != 0 ? &e : nullptr;
+}
+
+void setMarkersVisible(Form1& form, bool visible) {
+  if (form.Templates.MarkerClass) form.Templates.MarkerClass->put_Visible(visible ? VARIANT_TRUE : VARIANT_FALSE);
+}
+
+bool markersVisible(Form1& form) {
+  VARIANT_BOOL v = VARIANT_TRUE;
+  if (form.Templates.MarkerClass) form.Templates.MarkerClass->get_Visible(&v);
+  return v == VARIANT_TRUE;
+}
+
+}  // namespace
+
+void MapView::DrawMarkers(Form1& form, bool keepView) {
+  torvel_main::LogEvent("Markers    DrawAndShow    " + std::to_string(form.FoundCartCount) + "    " +
+                            (keepView ? "True" : "False"),
+                        false);
+  if (form.FoundCartCount == 0 || !form.Doc || !form.Templates.MarkerClass) return;
+  const CartTable& carts = form.CardData().carts;
+  // Each marked building once per card, skipping cards that never get stars and cards gone.
+  std::vector<std::pair<std::int32_t, const torvel_data::MapObjectEntry*>> marks;
+  for (std::int32_t cart : form.MarkedCarts.items) {
+    if (cart < 1 || cart > carts.Count()) continue;
+    const CartRecord& card = carts[cart];
+    if (card.SortClass == "5") continue;
+    for (const AddressRecord& a : card.Addresses)
+      if (a.BuildingId != 0)
+        if (const auto* e = building(form, a.BuildingId)) marks.emplace_back(cart, e);
+  }
+  const double scale = currentScale(form);
+  double minX = kBoxStart, minY = kBoxStart, maxX = 0, maxY = 0, fitted = scale;
+  if (!keepView) {
+    for (const auto& [cart, e] : marks) {
+      if (e->centreX == 0 || e->centreY == 0) continue;
+      minX = std::min(minX, e->centreX);
+      maxX = std::max(maxX, e->centreX);
+      minY = std::min(minY, e->centreY);
+      maxY = std::max(maxY, e->centreY);
+    }
+    double w = maxX - minX, h = maxY - minY;
+    if (w == 0) w = kSingleExtent;
+    if (h == 0) h = kSingleExtent;
+    // The window's size in document units at the current scale, whatever part of the map it shows.
+    const LONG px = form.MapWindow ? form.MapWindow->width() : 0, py = form.MapWindow ? form.MapWindow->height() : 0;
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    form.Doc->WindowToDocumentX(0, &x0);
+    form.Doc->WindowToDocumentX(px, &x1);
+    form.Doc->WindowToDocumentY(0, &y0);
+    form.Doc->WindowToDocumentY(py, &y1);
+    const double ratioX = x1 > x0 ? scale * w / (x1 - x0) : 0;
+    const double ratioY = y1 > y0 ? scale * h / (y1 - y0) : 0;
+    fitted = std::max(torvel_map::kMinScale, kFitMargin * (ratioX > ratioY ? ratioX : ratioY));
+  }
+  ClearMarkers(form);
+  const double k = kStarFactor * fitted;
+  for (const auto& [cart, e] : marks) {
+    ComPtr<IPolygon> star;
+    if (FAILED(form.Templates.MarkerClass->CreateEmpty(star.put())) || !star) continue;
+    const double cx = e->centreX - kStarOffset, cy = e->centreY - kStarOffset;
+    for (const auto& v : kStar) star->AddNode(cx + k * v[0], cy + k * v[1], -1);
+    star->put_Name(platform::com::Bstr::fromCp1251("mrk|" + std::to_string(cart)).get());
+    stars_.push_back(ComPtr<IShape>(star.get()));
+  }
+  if (keepView || minX == kBoxStart || minY == kBoxStart) return;
+  form.FittingView = true;
+  form.Doc->put_CurrentScale(fitted);
+  form.FittingView = false;
+  setCentre(form, minX + (maxX - minX) / 2, minY + (maxY - minY) / 2);
+  if (!markersVisible(form)) setMarkersVisible(form, true);
+  // A short blink draws the eye to the stars.
+  if (!tmrMarkersBlink_) {
+    tmrMarkersBlink_ = std::make_unique<platform::ui::Timer>(form.Scheduler(), kBlinkMs);
+    Form1* f = &form;
+    tmrMarkersBlink_->onTick = [this, f] {
+      if (f->PaneSliding || f->ListScrolling || f->PageScrolling) return;
+      setMarkersVisible(*f, !markersVisible(*f));
+      if (++blinkToggles_ >= kBlinkToggles) StopMarkersBlink(*f);
+    };
+  }
+  blinkToggles_ = 0;
+  tmrMarkersBlink_->setEnabled(true);
+}
+
+void MapView::StopMarkersBlink(Form1& form) {
+  if (!tmrMarkersBlink_ || !tmrMarkersBlink_->enabled()) return;
+  tmrMarkersBlink_->setEnabled(false);
+  blinkToggles_ = 0;
+  if (!markersVisible(form)) setMarkersVisible(form, true);
+}
+
+void MapView::ClearMarkers(Form1& form) {
+  StopMarkersBlink(form);
+  for (auto& s : stars_) s->Delete();
+  stars_.clear();
 }

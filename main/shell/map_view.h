@@ -5,6 +5,10 @@
 // Mouse, markers and photos keep the defaults of MapViewServices for now.
 
 #include <memory>
+#include <vector>
+
+#include "platform/com/comptr.h"
+#include "platform/ui/scheduler.h"
 
 #include "main/map/map_builders.h"
 #include "main/shell/map_view_services.h"
@@ -28,6 +32,13 @@ class MapView : public MapViewServices {
   // Moves the view centre by (dx, dy) document units.
   void Pan(Form1& form, double dx, double dy);
 
+  // Ten-pointed stars on the buildings of Form1::MarkedCarts, a constant size on the screen.
+  // keepView False also fits the view to them and starts the blink.
+  void DrawMarkers(Form1& form, bool keepView) override;
+  void ClearMarkers(Form1& form) override;
+  void StopMarkersBlink(Form1& form) override;
+  bool MarkersBlinking() const { return tmrMarkersBlink_ && tmrMarkersBlink_->enabled(); }
+
   // The scale at the last scale change; 0 until the first.
   double SavedScale = 0;
   // Building outlines are switched off from scale 5 on.
@@ -40,11 +51,17 @@ class MapView : public MapViewServices {
   static constexpr double kWheelZoom = 1.5;
   static constexpr double kPanStep = 0.1;
   static constexpr double kOutlinesOffScale = 5;
+  // The stars' blink: toggles of MarkerClass's visibility, an even count so that it ends shown.
+  static constexpr int kBlinkMs = 500;
+  static constexpr int kBlinkToggles = 6;
 
  private:
   double currentScale(Form1& form);
   std::unique_ptr<torvel_map::MapBuilders> builders_;
   bool clicksBound_ = false;
+  std::vector<platform::com::ComPtr<IShape>> stars_;
+  std::unique_ptr<platform::ui::Timer> tmrMarkersBlink_;
+  int blinkToggles_ = 0;
 };
 
 // A scale as the log writes it: "C" locale, 15 significant digits.

@@ -38,6 +38,8 @@ class MapViewServices {
   // Stars on the buildings of Form1::MarkedCarts; unless keepView, the view fits them.
   virtual void DrawMarkers(Form1&, bool /*keepView*/) {}
   virtual void ClearMarkers(Form1&) {}
+  // Stops the stars' blinking, leaving them shown (a building click, a card opened).
+  virtual void StopMarkersBlink(Form1&) {}
   // Hatches these shapes (shape ids).
   virtual void HighlightShapes(Form1&, const std::vector<std::int32_t>& /*shapeIds*/) {}
   // The photos (ids separated by blanks) shown round a point of the map, in document units.

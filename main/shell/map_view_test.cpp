@@ -8,7 +8,9 @@
 #include <limits>
 
 #include "engine/automation/lineforge_foundation_stubs.h"
+#include "main/cards/card_store.h"
 #include "main/map/map_document_test.h"
+#include "platform/com/bstr.h"
 #include "main/shell/Form1.h"
 #include "main/shell/log.h"
 #include "main/shell/torvel_button.h"
@@ -26,7 +28,11 @@ using platform::com::ComPtr;
 class NotingMapView : public MapView {
  public:
   std::vector<std::string> calls;
-  void DrawMarkers(Form1&, bool keepView) override { calls.push_back(keepView ? "DrawMarkers True" : "DrawMarkers False"); }
+  bool drawStars = false;  // else the stars are only noted
+  void DrawMarkers(Form1& form, bool keepView) override {
+    calls.push_back(keepView ? "DrawMarkers True" : "DrawMarkers False");
+    if (drawStars) MapView::DrawMarkers(form, keepView);
+  }
   void RemoveMapPhotos(Form1&) override { calls.push_back("RemoveMapPhotos"); }
 };
 
@@ -50,7 +56,10 @@ class Zoom : public ::testing::Test {
     map = view.get();
     services.mapView = std::move(view);
     services.availableScreen = [] { return QSize(1920, 1080); };
+    services.cards = &store;
+    services.mapData.table = &objects;
     form = std::make_unique<Form1>(std::move(services));
+    form->MapWindow->resize(1000, 700);
     form->Doc = doc.doc;
     form->Templates = doc.templates;
     torvel_map::ConfigureDocument(*doc.doc, true);
@@ -87,6 +96,8 @@ class Zoom : public ::testing::Test {
   }
 
   fs::path root;
+  CardStore store;
+  torvel_data::MapObjectTable objects;
   platform::sys::RecordingExit exit;
   platform::ui::FakeScheduler scheduler;
   torvel_map::MapDocument doc;
@@ -179,6 +190,160 @@ TEST_F(Zoom, ButtonsFollowTheSetting) {
   map->Interface_MapControls(*form);
   EXPECT_TRUE(form->MapPlus->isHidden());
   EXPECT_TRUE(form->MapDown->isHidden());
+}
+
+class Markers : public Zoom {
+ protected:
+  void SetUp() override {
+    Zoom::SetUp();
+    map->drawStars = true;
+    building(10, 5, 5);
+    building(11, 7, 5.5);
+    building(12, 6, 6);
+    objects.at(13).centreX = 9;  // never written by the map: no type code
+    objects.at(13).centreY = 9;
+  }
+  void building(int id, double x, double y) {
+    objects.at(id).typeCode = 1;
+    objects.at(id).centreX = x;
+    objects.at(id).centreY = y;
+  }
+  void card(const char* sortClass, std::vector<std::int32_t> buildings) {
+    CartRecord c;
+    c.SortClass = sortClass;
+    for (auto b : buildings) {
+      c.Addresses.push_back({});
+      c.Addresses.back().BuildingId = b;
+    }
+    store.carts.Append(c);
+  }
+  void mark(std::vector<std::int32_t> cards) {
+    form->MarkedCarts = {1, cards};
+    form->FoundCartCount = static_cast<long>(cards.size());
+  }
+  struct Star {
+    std::string name;
+    std::vector<std::pair<double, double>> nodes;
+  };
+  std::vector<Star> stars() {
+    std::vector<Star> out;
+    for (auto& shape : doc.all()) {
+      BSTR b = nullptr;
+      shape->get_Name(&b);
+      Star star{platform::com::Bstr::adopt(b).cp1251(), {}};
+      if (star.name.rfind("mrk|", 0) != 0) continue;
+      auto p = shape.as<IPolygon>();
+      LONG n = 0;
+      p->get_NodesCount(&n);
+      for (LONG i = 0; i < n; ++i) {
+        double x = 0, y = 0;
+        p->get_NodeX(i, &x);
+        p->get_NodeY(i, &y);
+        star.nodes.emplace_back(x, y);
+      }
+      out.push_back(star);
+    }
+    return out;
+  }
+  bool classVisible() {
+    VARIANT_BOOL v = VARIANT_FALSE;
+    doc.templates.MarkerClass->get_Visible(&v);
+    return v == VARIANT_TRUE;
+  }
+};
+
+TEST_F(Markers, StarsKeepTheirSizeOnScreen) {
+  card("1", {10});
+  mark({1});
+  setScale(10);
+  map->DrawMarkers(*form, true);
+  auto drawn = stars();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].name, "mrk|1");
+  ASSERT_EQ(drawn[0].nodes.size(), 10u);
+  const double k = 0.00015 * 10, c = 5 - 0.008;
+  EXPECT_NEAR(drawn[0].nodes[0].first, c, 1e-12);
+  EXPECT_NEAR(drawn[0].nodes[0].second, c - 20 * k, 1e-12);
+  EXPECT_NEAR(drawn[0].nodes[2].first, c + 21.029 * k, 1e-12);
+  EXPECT_NEAR(drawn[0].nodes[2].second, c - 5.279 * k, 1e-12);
+  EXPECT_NEAR(drawn[0].nodes[9].first, c - 4.964 * k, 1e-12);
+  // At twice the scale the old star goes and the new one is twice as large.
+  setScale(20);
+  map->DrawMarkers(*form, true);
+  drawn = stars();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_NEAR(drawn[0].nodes[0].second, c - 40 * k, 1e-12);
+  EXPECT_DOUBLE_EQ(scale(), 20);  // keeping the view
+}
+
+TEST_F(Markers, TheViewFitsTheMarkedBuildings) {
+  card("1", {10, 11});
+  card("5", {12});     // sort class 5 never gets stars
+  card("3", {13, 0});  // an entry the map never wrote, and no building
+  card("3", {10});     // a shared building: one star per card
+  mark({1, 2, 3, 4, 99});
+  setScale(30);
+  centre->calls.clear();
+  map->DrawMarkers(*form, false);
+  EXPECT_NEAR(scale(), 9.0708661, 1e-7);
+  EXPECT_EQ(centrePuts(), (std::vector<std::string>{"X 6", "Y 5.25"}));
+  auto drawn = stars();
+  ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_EQ(drawn[2].name, "mrk|4");
+  EXPECT_TRUE(classVisible());
+
+  // One building: the closest scale.
+  mark({4});
+  map->DrawMarkers(*form, false);
+  EXPECT_DOUBLE_EQ(scale(), 1.5);
+  EXPECT_EQ(stars().size(), 1u);
+
+  // Only cards without stars: the old stars go, the view stays.
+  mark({2});
+  map->DrawMarkers(*form, false);
+  EXPECT_TRUE(stars().empty());
+  EXPECT_DOUBLE_EQ(scale(), 1.5);
+}
+
+TEST_F(Markers, NothingFoundOnlyLogs) {
+  card("1", {10});
+  form->MarkedCarts = {1, {1}};
+  form->FoundCartCount = 0;
+  setScale(30);
+  logged.clear();
+  map->DrawMarkers(*form, false);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find("Markers    DrawAndShow    0    False"), std::string::npos) << logged[0];
+  EXPECT_TRUE(stars().empty());
+  EXPECT_DOUBLE_EQ(scale(), 30);
+}
+
+TEST_F(Markers, BlinkSixTimesThenStayShown) {
+  card("1", {10, 11});
+  mark({1});
+  map->DrawMarkers(*form, false);
+  ASSERT_TRUE(map->MarkersBlinking());
+  std::vector<bool> seen;
+  for (int i = 0; i < 6; ++i) {
+    scheduler.advance(500);
+    seen.push_back(classVisible());
+  }
+  EXPECT_EQ(seen, (std::vector<bool>{false, true, false, true, false, true}));
+  EXPECT_FALSE(map->MarkersBlinking());
+  scheduler.advance(2000);
+  EXPECT_TRUE(classVisible());
+
+  // Ticks during a pane slide do not count; a stop leaves the stars shown.
+  map->DrawMarkers(*form, false);
+  form->PaneSliding = true;
+  scheduler.advance(1500);
+  EXPECT_TRUE(classVisible());
+  form->PaneSliding = false;
+  scheduler.advance(500);
+  EXPECT_FALSE(classVisible());
+  map->StopMarkersBlink(*form);
+  EXPECT_TRUE(classVisible());
+  EXPECT_FALSE(map->MarkersBlinking());
 }
 
 TEST(ScaleText, FifteenSignificantDigits) {
