@@ -26,6 +26,7 @@ struct MapDocument {
   torvel_data::MapObjectTable table;
   torvel_data::PhotoCatalogue photos;
   std::map<IUnknown*, std::string> layerOfClass;
+  std::map<std::string, CVTXLayer*> layerByName;
 
   MapDocument() {
     platform::gfx::ensureGuiApp();
@@ -36,6 +37,7 @@ struct MapDocument {
     for (const char* n : names) {
       layers.push_back(f.doc->CreateLayer(-1));
       layers.back()->SetName(n);
+      layerByName[n] = layers.back();
     }
     CreateStyleTemplates(
         [&](int layer, KvtClassEnum kind, const std::string&) {

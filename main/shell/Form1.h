@@ -147,6 +147,8 @@ class Form1 : public QWidget, public html::WelcomeHost {
   bool ScaleByCode = false;
   double BuildingClickX = 0;  // the last building click on the map, in document units
   double BuildingClickY = 0;
+  // Set by a building click: the card pane's way back keeps the view the click left.
+  bool KeepViewOnBack = false;
   CardPaneServices& CardPane() { return *services_.cardPane; }
 
   // The timers' ticks, the buttons and the logo.
@@ -213,6 +215,7 @@ class Form1 : public QWidget, public html::WelcomeHost {
   std::string SearchModeTag;
   const MapDataBinding& MapData() const { return services_.mapData; }
   MapViewServices& MapView() { return *services_.mapView; }
+  CardEditorLink& Editor() { return *services_.editor; }
   InformerServices& Informers() { return *services_.informers; }
   platform::ui::Scheduler& Scheduler() { return *services_.scheduler; }
   // How the program ends: the services' exit, else the one start-up was given.

@@ -41,4 +41,8 @@ class CardEditorLink {
   virtual ~CardEditorLink() = default;
   virtual bool EditorOpen() const { return false; }
   virtual void Unload() {}
+  // Shows the building card ("G" and the map object id in five digits).
+  virtual void SetGCart(const std::string& /*cardId*/) {}
+  // Shows the colour picker, set to this colour.
+  virtual void FindColor(std::uint32_t /*colour*/) {}
 };

@@ -8,9 +8,12 @@
 #include "main/shell/Form1.h"
 #include "main/shell/log.h"
 #include "main/shell/torvel_button.h"
+#include "main/shell/form1_links.h"
 #include "main/shell/torvel_main.h"
 #include "platform/com/bstr.h"
 #include "platform/com/comptr.h"
+#include "platform/com/variant.h"
+#include "platform/text/cp1251.h"
 #include "platform/ui/repaint_lock.h"
 
 namespace {
@@ -260,4 +263,278 @@ void MapView::ClearMarkers(Form1& form) {
   StopMarkersBlink(form);
   for (auto& s : stars_) s->Delete();
   stars_.clear();
+}
+
+namespace {
+
+// The map object id in a shape name "gis|<id>": the digits after the first "|"; 0 when there are
+// none or they leave the table.
+int objectIdOf(const std::string& name) {
+  const auto bar = name.find('|');
+  if (bar == std::string::npos || bar + 1 >= name.size() || name.size() - bar - 1 > 9) return 0;
+  int id = 0;
+  for (std::size_t i = bar + 1; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return 0;
+    id = id * 10 + (name[i] - '0');
+  }
+  return id >= 1 && id <= torvel_data::MapObjectTable::kUpperBound ? id : 0;
+}
+
+std::string shapeName(IShape& shape) {
+  BSTR b = nullptr;
+  if (FAILED(shape.get_Name(&b))) return {};
+  return platform::com::Bstr::adopt(b).cp1251();
+}
+
+ComPtr<IStyles> ownStylesOf(IShape& shape) {
+  shape.put_CustomDraw(VARIANT_TRUE);
+  ComPtr<IStyles> s;
+  shape.get_Styles(s.put());
+  return s;
+}
+
+ComPtr<IShape> shapeById(Form1& form, std::int32_t id) {
+  ComPtr<IShape> s;
+  if (form.Doc && id != 0) form.Doc->GetShapeByID(id, s.put());
+  return s;
+}
+
+struct Area {
+  double left = 0, top = 0, width = 0, height = 0;
+};
+Area areaOf(IShape& s) {
+  Area a;
+  s.get_AreaLeft(&a.left);
+  s.get_AreaTop(&a.top);
+  s.get_AreaWidth(&a.width);
+  s.get_AreaHeight(&a.height);
+  return a;
+}
+
+std::string sixDecimals(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6f", v);
+  std::string s = text;
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
+
+constexpr std::uint32_t kHoverColour = 0x5DE4EA;  // "eae45d"
+constexpr int kDistrictType = 18;
+
+}  // namespace
+
+ComPtr<IShape> MapView::FindOnLayer(Form1& form, const std::string& layerGuid, double x, double y) {
+  ComPtr<IShape> found;
+  if (!form.Doc || layerGuid.empty()) return found;
+  ComPtr<ILayers> layers;
+  if (FAILED(form.Doc->get_Layers(layers.put())) || !layers) return found;
+  ComPtr<ILayer> layer;
+  platform::com::Variant key = platform::com::Variant::fromCp1251(layerGuid);
+  if (FAILED(layers->Item(key, layer.put())) || !layer) return found;
+  layer->Find(x, y, nullptr, found.put());
+  return found;
+}
+
+void MapView::WindowMouse(Form1& form, int event, std::int32_t flags, double x, double y) {
+  switch (event) {
+    case 1: MapMouse(form, x, y, "move"); break;
+    case 2:
+      if (torvel_main::State().EditorModeOn && flags > 1) {
+        // The editor's colour pick: the class colour of the shape under the pointer.
+        ComPtr<IShape> shape;
+        if (form.Doc && SUCCEEDED(form.Doc->FindShape(x, y, shape.put())) && shape) {
+          PickedShape = shape;
+          ComPtr<IClass> cls;
+          ComPtr<IStyles> styles;
+          OLE_COLOR colour = 0;
+          if (SUCCEEDED(shape->get_Parent(cls.put())) && cls && SUCCEEDED(cls->get_Styles(styles.put())) && styles)
+            styles->get_Color(&colour);
+          form.Editor().FindColor(colour);
+        }
+      } else {
+        MapMouse(form, x, y, "down");
+      }
+      break;
+    case 5: MapMouse(form, x, y, "down"); break;
+    case 3:
+    case 6: MapMouse(form, x, y, "up"); break;
+    case 4: ZoomMap(form, currentScale(form) / 2); break;
+    case 7: ZoomMap(form, currentScale(form) * 2); break;
+    default: break;
+  }
+}
+
+void MapView::MapMouse(Form1& form, double x, double y, const std::string& kind) {
+  if (form.MapLoading || !form.Doc) return;
+  if (kind == "down") {
+    PressX = x;
+    PressY = y;
+    centre(form, PressCenterX, PressCenterY);
+    MouseState = "down";
+  } else if (kind == "up") {
+    const bool isClick = MouseState == "down";
+    MouseState = "up";
+    if (isClick) click(form, x, y);
+  } else if (kind == "move") {
+    if (MouseState == "down" || MouseState == "move") {
+      LONG px = 0, py = 0;
+      form.Doc->DocumentToWindowX(PressX - x, &px);
+      form.Doc->DocumentToWindowY(PressY - y, &py);
+      const double threshold = torvel_main::State().DragThreshold;
+      if (MouseState == "move" || std::abs(px) > threshold || std::abs(py) > threshold) {
+        MouseState = "move";
+        drag(form, x, y);
+      }
+    }
+    if (MouseState != "move") hover(form, x, y);
+  }
+}
+
+void MapView::drag(Form1& form, double x, double y) {
+  form.ShowKeyboard(0);
+  if (torvel_main::State().MapFullScreen) form.Interface("101000");
+  // The point pressed stays under the pointer.
+  setCentre(form, PressCenterX - x + PressX, PressCenterY - y + PressY);
+  centre(form, PressCenterX, PressCenterY);
+}
+
+void MapView::hover(Form1& form, double x, double y) {
+  if (SavedScale > kFarView) {
+    ComPtr<IShape> shape = FindOnLayer(form, form.Layers.RayonsLayerGuid, x, y);
+    if (!shape) return;
+    const int id = objectIdOf(shapeName(*shape));
+    const torvel_data::MapObjectTable* table = form.MapData().table;
+    if (id == 0 || !table || table->at(id).typeCode != kDistrictType) return;
+    LONG shapeId = 0;
+    shape->get_ID(&shapeId);
+    if (shapeId == HoverShapeId) return;
+    // A saved colour is marked by its flag: black is a colour like any other.
+    if (HoverColorSaved)
+      if (ComPtr<IShape> old = shapeById(form, HoverShapeId))
+        if (ComPtr<IStyles> s = ownStylesOf(*old)) s->put_Color(HoverSavedColor);
+    HoverShapeId = shapeId;
+    // Own styles first: the colour read is then the one the district is drawn with.
+    ComPtr<IStyles> s = ownStylesOf(*shape);
+    HoverColorSaved = s && SUCCEEDED(s->get_Color(&HoverSavedColor));
+    if (s) s->put_Color(kHoverColour);
+    return;
+  }
+  if (SavedScale >= kFarView) return;
+  // Photo thumbnails spread on hover once the photos exist on the map.
+}
+
+void MapView::click(Form1& form, double x, double y) {
+  form.ShowKeyboard(0);
+  platform::ui::RepaintLock frozen(form.MapWindow);
+  const double scale = currentScale(form);
+  if (scale >= kFarView) {
+    ComPtr<IShape> area = FindOnLayer(form, form.Layers.RayonsLayerGuid, x, y);
+    if (!area) return;
+    torvel_main::LogEvent("Map    Area    " + shapeName(*area), true);
+    const Area a = areaOf(*area);
+    form.Doc->LockPaint(VARIANT_TRUE);
+    form.Doc->put_CurrentScale(kAreaZoom * a.width);
+    setCentre(form, a.left + a.width / 2, a.top + a.height / 2);
+    form.Doc->LockPaint(VARIANT_FALSE);
+    return;
+  }
+  if (torvel_main::State().MapFullScreen) form.Interface("0z1zzz");
+  if (ComPtr<IShape> photo = FindOnLayer(form, form.Layers.PhotoLayerGuid, x, y)) {
+    torvel_main::LogEvent("Map    Photo    " + shapeName(*photo), true);
+    photo->Select(static_cast<KvtSelectionEnum>(0));
+    return;
+  }
+  ComPtr<IShape> building = FindOnLayer(form, form.Layers.BuildingsLayerGuid, x, y);
+  if (!building) {
+    RemoveMapPhotos(form);
+    return;
+  }
+  const std::string name = shapeName(*building);
+  torvel_main::LogEvent("Map    Building    " + name, true);
+  if (name.rfind("gis|", 0) != 0) return;  // a star marker lies on the same layer
+  const int id = objectIdOf(name);
+  if (id == 0 || !form.MapData().table) return;
+  buildingClick(form, *building, id, x, y);
+}
+
+void MapView::buildingClick(Form1& form, IShape& shape, int id, double x, double y) {
+  const torvel_data::MapObjectEntry& entry = form.MapData().table->at(id);
+  StopMarkersBlink(form);
+  form.BuildingClickX = x;
+  form.BuildingClickY = y;
+  const Area a = areaOf(shape);
+  const bool editor = torvel_main::State().EditorModeOn;
+  if (editor && form.tSearch2) {
+    form.tSearch2->setText(QString::number(id));
+    form.tSearch2->setToolTip(QString::fromStdString("x = " + ScaleText(a.left) + "\ny = " + ScaleText(a.top) +
+                                                     "\nw = " + sixDecimals(a.width) + "\nh = " + sixDecimals(a.height)));
+  }
+  HighlightStreet(form, entry.street);
+  LONG shapeId = 0;
+  shape.get_ID(&shapeId);
+  HighlightShapes(form, {shapeId});
+  form.KeepViewOnBack = true;
+  form.SetSearchModeTag("adres " + std::to_string(id));
+  static const std::string missing = platform::text::fromUtf8("отсутствует");
+  form.Search(entry.street + ", " + (entry.house.empty() ? missing : entry.house));
+  // A building partly outside the window is brought to the middle.
+  double cx = 0, cy = 0;
+  if (centre(form, cx, cy) && form.MapWindow) {
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    form.Doc->WindowToDocumentX(0, &x0);
+    form.Doc->WindowToDocumentX(form.MapWindow->width(), &x1);
+    form.Doc->WindowToDocumentY(0, &y0);
+    form.Doc->WindowToDocumentY(form.MapWindow->height(), &y1);
+    const double hw = (x1 - x0) / 2, hh = (y1 - y0) / 2;
+    const bool inside = a.left >= cx - hw && a.left + a.width <= cx + hw && a.top >= cy - hh && a.top + a.height <= cy + hh;
+    if (!inside) setCentre(form, a.left + a.width / 2, a.top + a.height / 2);
+  }
+  if (editor) {
+    char card[16];
+    std::snprintf(card, sizeof card, "G%05d", id);
+    form.Editor().SetGCart(card);
+  }
+}
+
+void MapView::HighlightStreet(Form1& form, const std::string& street) {
+  const torvel_data::MapObjectTable* table = form.MapData().table;
+  for (std::int32_t id : HighlightedStreetIds)
+    if (table)
+      if (ComPtr<IShape> s = shapeById(form, table->at(id).shapeId)) s->put_CustomDraw(VARIANT_FALSE);
+  HighlightedStreetIds.clear();
+  if (street.empty() || !table) return;
+  for (int id = 1; id <= torvel_data::MapObjectTable::kUpperBound; ++id) {
+    const torvel_data::MapObjectEntry& e = table->at(id);
+    if (e.street != street) continue;
+    ComPtr<IShape> s = shapeById(form, e.shapeId);
+    if (!s) continue;  // objects without a polygon
+    HighlightedStreetIds.push_back(id);
+    if (ComPtr<IStyles> st = ownStylesOf(*s)) {
+      st->put_Color(torvel_data::paletteColour(e.colourIndex));
+      st->put_FontStrikeOut(VARIANT_TRUE);
+    }
+  }
+}
+
+void MapView::HighlightShapes(Form1& form, const std::vector<std::int32_t>& shapeIds) {
+  for (std::int32_t id : HatchedShapeIds) {
+    ComPtr<IShape> s = shapeById(form, id);
+    VARIANT_BOOL own = VARIANT_FALSE;
+    if (s && SUCCEEDED(s->get_CustomDraw(&own)) && own == VARIANT_TRUE) {
+      ComPtr<IStyles> st;
+      if (SUCCEEDED(s->get_Styles(st.put())) && st) st->put_BrushStyle(static_cast<KvtBrushStyleEnum>(0));
+    }
+  }
+  HatchedShapeIds = shapeIds;
+  for (std::int32_t id : shapeIds) {
+    ComPtr<IShape> s = shapeById(form, id);
+    if (!s) continue;
+    if (ComPtr<IStyles> st = ownStylesOf(*s)) {
+      st->put_BrushStyle(static_cast<KvtBrushStyleEnum>(2));
+      st->put_HatchStyle(static_cast<KvtHatchStyleEnum>(18));
+      st->put_SolidGround(VARIANT_TRUE);
+    }
+  }
 }

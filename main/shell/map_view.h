@@ -37,6 +37,31 @@ class MapView : public MapViewServices {
   void DrawMarkers(Form1& form, bool keepView) override;
   void ClearMarkers(Form1& form) override;
   void StopMarkersBlink(Form1& form) override;
+  // The map window's mouse events (1 MouseMove … 7 RButtonDblClk), in document units.
+  void WindowMouse(Form1& form, int event, std::int32_t flags, double x, double y) override;
+  // Presses, moves and releases become drags, hovers and clicks.
+  void MapMouse(Form1& form, double x, double y, const std::string& kind);
+  // Colours every building of the street with its palette colour; "" only clears.
+  void HighlightStreet(Form1& form, const std::string& street);
+  // Hatches these shapes and un-hatches the previous ones (they keep their own styles).
+  void HighlightShapes(Form1& form, const std::vector<std::int32_t>& shapeIds) override;
+  // The topmost shape of a layer (by GUID text) at a document point; none when nothing is there.
+  virtual platform::com::ComPtr<IShape> FindOnLayer(Form1& form, const std::string& layerGuid, double x, double y);
+
+  // Mouse state: "", "down", "move" or "up".
+  std::string MouseState;
+  double PressX = 0, PressY = 0, PressCenterX = 0, PressCenterY = 0;
+  // The district highlighted by hover and its own fill before that.
+  std::int32_t HoverShapeId = 0;
+  OLE_COLOR HoverSavedColor = 0;
+  bool HoverColorSaved = false;
+  std::vector<std::int32_t> HighlightedStreetIds;
+  std::vector<std::int32_t> HatchedShapeIds;
+  // The shape whose class colour the editor's colour picker was last given.
+  platform::com::ComPtr<IShape> PickedShape;
+  static constexpr double kFarView = 5;
+  static constexpr double kAreaZoom = 3.9;
+
   bool MarkersBlinking() const { return tmrMarkersBlink_ && tmrMarkersBlink_->enabled(); }
 
   // The scale at the last scale change; 0 until the first.
@@ -57,6 +82,10 @@ class MapView : public MapViewServices {
 
  private:
   double currentScale(Form1& form);
+  void drag(Form1& form, double x, double y);
+  void hover(Form1& form, double x, double y);
+  void click(Form1& form, double x, double y);
+  void buildingClick(Form1& form, IShape& shape, int id, double x, double y);
   std::unique_ptr<torvel_map::MapBuilders> builders_;
   bool clicksBound_ = false;
   std::vector<platform::com::ComPtr<IShape>> stars_;

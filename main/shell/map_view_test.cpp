@@ -11,6 +11,7 @@
 #include "main/cards/card_store.h"
 #include "main/map/map_document_test.h"
 #include "platform/com/bstr.h"
+#include "platform/text/cp1251.h"
 #include "main/shell/Form1.h"
 #include "main/shell/log.h"
 #include "main/shell/torvel_button.h"
@@ -29,6 +30,14 @@ class NotingMapView : public MapView {
  public:
   std::vector<std::string> calls;
   bool drawStars = false;  // else the stars are only noted
+  torvel_map::MapDocument* doc = nullptr;
+  // Layers are known by name here; the engine's own hit test answers.
+  ComPtr<IShape> FindOnLayer(Form1&, const std::string& layer, double x, double y) override {
+    auto it = doc->layerByName.find(layer);
+    if (it == doc->layerByName.end()) return {};
+    CVTXObject* found = it->second->FindToSelect(CDPoint{x, y});
+    return found ? found->GetInterface() : ComPtr<IShape>{};
+  }
   void DrawMarkers(Form1& form, bool keepView) override {
     calls.push_back(keepView ? "DrawMarkers True" : "DrawMarkers False");
     if (drawStars) MapView::DrawMarkers(form, keepView);
@@ -54,6 +63,7 @@ class Zoom : public ::testing::Test {
     services.exit = &exit;
     auto view = std::make_unique<NotingMapView>();
     map = view.get();
+    map->doc = &doc;
     services.mapView = std::move(view);
     services.availableScreen = [] { return QSize(1920, 1080); };
     services.cards = &store;
@@ -344,6 +354,167 @@ TEST_F(Markers, BlinkSixTimesThenStayShown) {
   map->StopMarkersBlink(*form);
   EXPECT_TRUE(classVisible());
   EXPECT_FALSE(map->MarkersBlinking());
+}
+
+// A small map: two buildings of one street, one of another, two districts.
+class Mouse : public Zoom {
+ protected:
+  void SetUp() override {
+    Zoom::SetUp();
+    form->Layers = {"Photo", "Captions", "Buildings", "Misc", "Roads", "Base", "Rayons"};
+    torvel_map::MapBuilders b(doc.templates, objects);
+    const std::string street = platform::text::fromUtf8("ул. Набережная");
+    entry(100, 1, street, "16", 3);
+    entry(101, 1, street, "", 5);
+    entry(102, 1, "other", "2", 1);
+    entry(200, 18, "", "", 0);
+    entry(201, 18, "", "", 0);
+    square(b, 100, 5, 5, 0.1);
+    square(b, 101, 6, 5, 0.1);
+    square(b, 102, 5, 6, 0.1);
+    square(b, 200, 0, 0, 4);
+    square(b, 201, 10, 0, 4);
+    // A district drawn black: its colour must come back as well.
+    auto black = shape(201);
+    black->put_CustomDraw(VARIANT_TRUE);
+    styles(*black)->put_Color(0);
+    setScale(1.5);
+    map->SavedScale = 1.5;
+  }
+  void entry(int id, int type, std::string street, std::string house, int colour) {
+    auto& e = objects.at(id);
+    e.typeCode = type;
+    e.street = std::move(street);
+    e.house = std::move(house);
+    e.colourIndex = colour;
+  }
+  void square(torvel_map::MapBuilders& b, int id, double x, double y, double size) {
+    b.AddPoly({x, x + size, x + size, x}, {y, y, y + size, y + size}, id, x + size / 2, y + size / 2, 0);
+  }
+  ComPtr<IShape> shape(int id) { return doc.shape(objects.at(id).shapeId); }
+  static ComPtr<IStyles> styles(IShape& s) {
+    ComPtr<IStyles> st;
+    s.get_Styles(st.put());
+    return st;
+  }
+  static bool own(IShape& s) {
+    VARIANT_BOOL v = VARIANT_FALSE;
+    s.get_CustomDraw(&v);
+    return v == VARIANT_TRUE;
+  }
+  // The shape's own fill; all bits set while it draws with its class's styles.
+  static OLE_COLOR fill(IShape& s) {
+    OLE_COLOR c = 0xFFFFFFFF;
+    if (auto st = styles(s)) st->get_Color(&c);
+    return c;
+  }
+  std::vector<std::string> actions() {
+    std::vector<std::string> out;
+    for (const auto& a : torvel_main::UserActionList().items) out.push_back(a.size() > 27 ? a.substr(27) : a);
+    return out;
+  }
+  // A document distance of n pixels at the current scale.
+  double px(double n) { return n * scale() / (96 / 0.0254); }
+  void press(double x, double y) { map->WindowMouse(*form, 2, 1, x, y); }
+  void move(double x, double y) { map->WindowMouse(*form, 1, 0, x, y); }
+  void release(double x, double y) { map->WindowMouse(*form, 3, 0, x, y); }
+};
+
+TEST_F(Mouse, ABuildingClickSearchesTheBuilding) {
+  press(5.05, 5.05);
+  move(5.05 + px(5), 5.05);
+  release(5.05 + px(5), 5.05);
+  ASSERT_FALSE(actions().empty());
+  EXPECT_EQ(actions().front(), "Map    Building    gis|100");
+  EXPECT_EQ(form->tSearch->text(), QString::fromUtf8("ул. Набережная, 16"));
+  EXPECT_TRUE(form->KeepViewOnBack);
+  EXPECT_DOUBLE_EQ(form->BuildingClickX, 5.05 + px(5));
+  // The street's buildings take their palette colours; the building itself is hatched.
+  auto b = shape(100);
+  EXPECT_EQ(fill(*b), torvel_data::paletteColour(3));
+  EXPECT_EQ(fill(*shape(101)), torvel_data::paletteColour(5));
+  EXPECT_FALSE(own(*shape(102)));
+  KvtBrushStyleEnum brush{};
+  styles(*b)->get_BrushStyle(&brush);
+  EXPECT_EQ(static_cast<int>(brush), 2);
+  KvtHatchStyleEnum hatch{};
+  styles(*b)->get_HatchStyle(&hatch);
+  EXPECT_EQ(static_cast<int>(hatch), 18);
+
+  // A building without a number; the old one is un-hatched but keeps its own styles.
+  press(6.05, 5.05);
+  release(6.05, 5.05);
+  EXPECT_EQ(form->tSearch->text(), QString::fromUtf8("ул. Набережная, отсутствует"));
+  styles(*b)->get_BrushStyle(&brush);
+  EXPECT_EQ(static_cast<int>(brush), 0);
+  EXPECT_TRUE(own(*b));
+
+  // Another street: the first street's colours go.
+  press(5.05, 6.05);
+  release(5.05, 6.05);
+  EXPECT_TRUE(own(*shape(102)));
+  EXPECT_FALSE(own(*shape(101)));
+}
+
+TEST_F(Mouse, BeyondTheThresholdADragKeepsThePointUnderThePointer) {
+  centre->calls.clear();
+  press(5.05, 5.05);
+  move(5.05 + px(6), 5.05);
+  release(5.05 + px(6), 5.05);
+  EXPECT_TRUE(actions().empty());
+  const auto puts = centrePuts();
+  ASSERT_EQ(puts.size(), 2u);
+  EXPECT_EQ(puts[0], "X " + ScaleText(7.5 - px(6)));
+  EXPECT_EQ(puts[1], "Y 7.5");
+  // A lone release is no click, and nothing happens while the map is built.
+  release(5.05, 5.05);
+  form->MapLoading = true;
+  press(5.05, 5.05);
+  release(5.05, 5.05);
+  EXPECT_TRUE(actions().empty());
+}
+
+TEST_F(Mouse, FarClickZoomsToTheDistrict) {
+  setScale(5);
+  centre->calls.clear();
+  press(2, 2);
+  release(2, 2);
+  EXPECT_EQ(actions(), (std::vector<std::string>{"Map    Area    gis|200"}));
+  EXPECT_NEAR(scale(), 3.9 * 4, 1e-9);
+  EXPECT_EQ(centrePuts(), (std::vector<std::string>{"X 2", "Y 2"}));
+}
+
+TEST_F(Mouse, HoverHighlightsOneDistrictAtATime) {
+  setScale(20);
+  map->SavedScale = 20;
+  ComPtr<IStyles> cls;
+  doc.templates.PolygonClasses[18]->get_Styles(cls.put());
+  OLE_COLOR original = 0;
+  cls->get_Color(&original);
+  move(2, 2);
+  EXPECT_EQ(fill(*shape(200)), 6153450u);
+  move(12, 2);
+  EXPECT_EQ(fill(*shape(201)), 6153450u);
+  EXPECT_EQ(fill(*shape(200)), original);
+  move(2, 2);
+  EXPECT_EQ(fill(*shape(201)), 0u);  // black came back too
+  // At scale 5 hover leaves the districts alone.
+  map->SavedScale = 5;
+  move(12, 2);
+  EXPECT_EQ(fill(*shape(201)), 0u);
+}
+
+TEST_F(Mouse, HighlightStreetMatchesExactly) {
+  map->HighlightStreet(*form, platform::text::fromUtf8("ул. набережная"));
+  EXPECT_FALSE(own(*shape(100)));
+  map->HighlightStreet(*form, "other");
+  EXPECT_EQ(fill(*shape(102)), torvel_data::paletteColour(1));
+  VARIANT_BOOL strike = VARIANT_FALSE;
+  styles(*shape(102))->get_FontStrikeOut(&strike);
+  EXPECT_EQ(strike, VARIANT_TRUE);
+  map->HighlightStreet(*form, "");
+  EXPECT_FALSE(own(*shape(102)));
+  EXPECT_TRUE(map->HighlightedStreetIds.empty());
 }
 
 TEST(ScaleText, FifteenSignificantDigits) {
