@@ -202,8 +202,16 @@ bool writeWhole(const fs::path& path, const std::vector<std::uint8_t>& bytes, st
     ok = n > 0;
     if (ok) done += static_cast<std::size_t>(n);
   }
-  if (!ok) error = "cannot write " + shown(path);
-  return ok;
+  if (!ok) {
+    error = "cannot write " + shown(path);
+    return false;
+  }
+  // Start writing the bytes out now, without waiting. Renaming a file over an older one makes the
+  // file system put the new file's data on disk first, and the rename would wait for it; by the
+  // time the run moves its archives into place, this has mostly been done while it packed the
+  // others. Only a hint: where it is refused, the rename does the work as before.
+  ::sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  return true;
 }
 
 // Whether the archive in place already holds exactly these bytes. A link or anything unreadable

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_ratios.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -40,9 +42,6 @@ std::vector<Outline> outlines() {
   }
   return out;
 }
-
-double directNs = 0;
-double slotNs = 0;
 
 void BM_DirectEngineCalls(benchmark::State& state) {
   Scene s;
@@ -104,29 +103,7 @@ void BM_BySlot(benchmark::State& state) {
 BENCHMARK(BM_DirectEngineCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BySlot)->Unit(benchmark::kMillisecond);
 
-// Prints the ratio of the two runs beside their times; with --benchmark_repetitions, of their medians.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& r : runs) {
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (r.run_type != Run::RT_Iteration && !median) continue;
-      const double ns = r.GetAdjustedCPUTime();  // not the wall clock: a busy machine preempts
-      if (r.run_name.str() == "BM_DirectEngineCalls") directNs = ns;
-      if (r.run_name.str() == "BM_BySlot") slotNs = ns;
-    }
-  }
-};
-
+// CPU time, not the wall clock: both sides run on this thread, and a busy machine preempts.
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (directNs > 0) {
-    std::printf("%d polygons by slot vs the same engine calls made directly: %.2fx (aim: <= 1.5x)\n", polygonCount(),
-                slotNs / directNs);
-  }
-  benchmark::Shutdown();
-  return 0;
+  return bench::run(argc, argv, {bench::runs("BM_BySlot", "BM_DirectEngineCalls", 1.5)}, bench::Clock::Cpu);
 }

@@ -106,4 +106,6 @@ BENCHMARK(BM_Archive)->Name("ours/load_cards")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::runWithRatios(argc, argv, "text"); }
+int main(int argc, char** argv) {
+  return bench::run(argc, argv, {bench::runs("ours/load_cards", "text/load_cards", 1.5)});
+}

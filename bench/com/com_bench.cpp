@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_ratios.h"
 #include "platform/com/comobject.h"
 #include "platform/com/connection.h"
 
@@ -142,37 +143,12 @@ void FireThreeArgsTwoSinks(benchmark::State& state) {
 }
 BENCHMARK(FireThreeArgsTwoSinks);
 
-// Keeps each run's time per iteration so the ratios can be printed after the table. With
-// --benchmark_repetitions the median of the repetitions counts. CPU time, not the wall clock, so
-// that time spent preempted on a busy machine does not count.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Iteration || median) nanoseconds[run.run_name.str()] = run.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> nanoseconds;
-};
-
-void printRatio(const RatioReporter& r, const char* name, const char* anchor, double aim) {
-  const auto n = r.nanoseconds.find(name);
-  const auto a = r.nanoseconds.find(anchor);
-  if (n == r.nanoseconds.end() || a == r.nanoseconds.end() || a->second <= 0) return;
-  std::printf("%-24s / %-18s = %5.2fx (aim <= %.0fx)\n", name, anchor, n->second / a->second, aim);
-}
-
 }  // namespace
 
+// CPU time, not the wall clock, so that time spent preempted on a busy machine does not count.
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  printRatio(reporter, "AddRefRelease", "PlainVirtualPair", 2);
-  printRatio(reporter, "QueryInterfaceHit", "PlainVirtualPair", 2);
-  printRatio(reporter, "FireThreeArgsTwoSinks", "DirectTwoCalls", 4);
-  benchmark::Shutdown();
-  return 0;
+  return bench::run(argc, argv,
+                    {bench::runs("AddRefRelease", "PlainVirtualPair", 2), bench::runs("QueryInterfaceHit", "PlainVirtualPair", 2),
+                     bench::runs("FireThreeArgsTwoSinks", "DirectTwoCalls", 4)},
+                    bench::Clock::Cpu);
 }

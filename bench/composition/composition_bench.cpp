@@ -216,7 +216,12 @@ BENCHMARK_CAPTURE(BM_hit, anchor_hit, true)->Name("anchor/hit")->Unit(benchmark:
 BENCHMARK_CAPTURE(BM_hit, ours_hit, false)->Name("ours/hit")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  const int rc = bench::runWithRatios(argc, argv, "anchor");
-  std::printf("\nFindObject p99 (ms): ours %.4f, anchor %.4f (aim: ours < 1)\n", p99(gHitMs[0]), p99(gHitMs[1]));
-  return rc;
+  // The p99 of FindObject is an absolute aim (under 1 ms), not a ratio: shown beside the ratios.
+  return bench::run(argc, argv,
+                    {bench::runs("ours/draw_plain", "anchor/draw_plain", 1.3),
+                     bench::runs("ours/draw_contour", "anchor/draw_contour", 2.0), bench::runs("ours/hit", "anchor/hit", bench::kReference)},
+                    bench::Clock::Real, [] {}, [](const bench::RatioReporter&) {
+                      std::fprintf(stderr, "FindObject p99 (ms): ours %.4f, anchor %.4f (aim: ours < 1)\n", p99(gHitMs[0]),
+                                   p99(gHitMs[1]));
+                    });
 }

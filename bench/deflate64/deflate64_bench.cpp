@@ -22,6 +22,7 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_ratios.h"
 #include "main/codecs/deflate64.h"
 
 namespace {
@@ -164,10 +165,6 @@ void EncodeZlib(benchmark::State& state, int which) {
 
 // 7-Zip's own Deflate64 encoder as a process on the corpus file; the size is that of its zip.
 void Encode7Zip(benchmark::State& state, int which) {
-  if (std::system("7zz i >/dev/null 2>&1") != 0) {
-    state.SkipWithError("7zz is not installed");
-    return;
-  }
   const Corpus& c = Corpora()[which];
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("deflate64_bench_" + std::to_string(getpid()));
@@ -189,33 +186,11 @@ void Encode7Zip(benchmark::State& state, int which) {
   state.counters["ratio_%"] = 100.0 * static_cast<double>(size) / static_cast<double>(c.data.size());
 }
 
-// Keeps each run's time so that the anchor ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) seconds_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios() const {
-    for (const Corpus& c : Corpora()) {
-      Ratio("decode ours(flag off) / zlib inflate", "decode/ours/" + c.name, "decode/zlib/" + c.name, 1.0);
-      Ratio("encode ours L5 / zlib L6", "encode/ours_L5/" + c.name, "encode/zlib_L6/" + c.name, 2.0);
-    }
-  }
-
- private:
-  void Ratio(const std::string& what, const std::string& ours, const std::string& anchor, double target) const {
-    const auto a = seconds_.find(ours), b = seconds_.find(anchor);
-    if (a == seconds_.end() || b == seconds_.end() || b->second <= 0) return;
-    std::printf("%-40s %-34s %.2f (target <= %.1f)\n", what.c_str(), ours.c_str(), a->second / b->second, target);
-  }
-  std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  std::vector<bench::Pair> pairs;
+  const bool has7Zip = std::system("7zz i >/dev/null 2>&1") == 0;
   for (int i = 0; i < 2; ++i) {
     const std::string name = Corpora()[i].name;
     benchmark::RegisterBenchmark(("decode/ours/" + name).c_str(), DecodeOurs, i)->Unit(benchmark::kMillisecond);
@@ -224,14 +199,15 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("encode/ours_L5/" + name).c_str(), EncodeOurs, i, 5)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("encode/ours_L9/" + name).c_str(), EncodeOurs, i, 9)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("encode/zlib_L6/" + name).c_str(), EncodeZlib, i)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("encode/7zip_mx9/" + name).c_str(), Encode7Zip, i)
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
+    // For sizes only, and only where 7-Zip is installed: a missing tool is no failed run.
+    if (has7Zip) {
+      benchmark::RegisterBenchmark(("encode/7zip_mx9/" + name).c_str(), Encode7Zip, i)
+          ->UseManualTime()
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
+    }
+    pairs.push_back(bench::runs("decode/ours/" + name, "decode/zlib/" + name, 1.0));
+    pairs.push_back(bench::runs("encode/ours_L5/" + name, "encode/zlib_L6/" + name, 2.0));
   }
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return bench::run(argc, argv, pairs);
 }

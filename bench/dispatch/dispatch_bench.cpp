@@ -1,11 +1,12 @@
 // Every mouse move over the map reaches the main program as IWindowEvents.MouseMove, fired through
 // the window's connection point into the main program's DispEventSinks. Anchor, in the same run:
-// the same two handlers called directly through a virtual call. Aim: ≤ 5×.
+// the same two handlers called directly through a virtual call. Aim: ≤ 4×.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 
+#include "bench/bench_ratios.h"
 #include "engine/automation/typelib.h"
 #include "platform/com/comobject.h"
 #include "platform/com/connection.h"
@@ -44,9 +45,6 @@ class Window : public IConnectionPointContainer {
   platform::com::ConnectionPoint events{this, DIID_IWindowEvents};
 };
 
-double directNs = 0;
-double sinkNs = 0;
-
 void BM_DirectHandlers(benchmark::State& state) {
   Direct a, b;
   Handler* handlers[] = {&a, &b};
@@ -76,28 +74,7 @@ void BM_FireToSinks(benchmark::State& state) {
 BENCHMARK(BM_DirectHandlers);
 BENCHMARK(BM_FireToSinks);
 
-// Prints the ratio of the two runs beside their times; with --benchmark_repetitions, of their medians.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& r : runs) {
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (r.run_type != Run::RT_Iteration && !median) continue;
-      const double ns = r.GetAdjustedCPUTime();  // not the wall clock: a busy machine preempts
-      if (r.run_name.str() == "BM_DirectHandlers") directNs = ns;
-      if (r.run_name.str() == "BM_FireToSinks") sinkNs = ns;
-    }
-  }
-};
-
+// CPU time, not the wall clock: both sides run on this thread, and a busy machine preempts.
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (directNs > 0) {
-    std::printf("MouseMove to 2 DispEventSinks vs 2 direct handler calls: %.2fx (aim: <= 5x)\n", sinkNs / directNs);
-  }
-  benchmark::Shutdown();
-  return 0;
+  return bench::run(argc, argv, {bench::runs("BM_FireToSinks", "BM_DirectHandlers", 4)}, bench::Clock::Cpu);
 }

@@ -142,7 +142,11 @@ int main(int argc, char** argv) {
   platform::gfx::ensureGuiApp();
   document_testing::useFixedDisplay();
   document_testing::useProcessSettings();
-  const int rc = bench::runWithRatios(argc, argv, "anchor");
+  // Its source names no targets: the ratios are shown for reference.
+  std::vector<bench::Pair> pairs;
+  for (const char* step : {"save", "load", "bmp", "png", "jpg", "emf"})
+    pairs.push_back(bench::runs(std::string("ours/") + step, std::string("anchor/") + step, bench::kReference));
+  const int rc = bench::run(argc, argv, pairs);
   std::error_code ignored;
   fs::remove_all(folder(), ignored);
   return rc;

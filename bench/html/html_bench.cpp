@@ -5,6 +5,7 @@
 //   Parser alone at 100 KB and 1 MB: time per KB at 1 MB within 1.5x of that at 100 KB.
 // With QELVAR_BENCH_TINY=1 (under ctest) the pages are small; the numbers are read, never gated.
 
+#include "bench/bench_ratios.h"
 #include "main/html/html_renderer.h"
 #include "platform/gfx/fonts.h"
 #include "platform/gfx/surface_qt.h"
@@ -116,34 +117,16 @@ BENCHMARK_CAPTURE(anchorPass, card, std::string("card"))->Unit(benchmark::kMicro
 BENCHMARK_CAPTURE(rendererPass, help, std::string("help"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(anchorPass, help, std::string("help"))->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time so that the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto time = [&](const std::string& name) { return reporter.times[name]; };
-  auto ratio = [&](const char* label, double ours, double anchor, double target) {
-    if (ours <= 0 || anchor <= 0) return;
-    std::printf("%-40s %6.2fx (target <= %.1fx)\n", label, ours / anchor, target);
-  };
-  // Times are per iteration; each pair compared below shares its time unit.
-  ratio("card page: renderer / QTextDocument", time("rendererPass/card"), time("anchorPass/card"), 1.0);
-  ratio("help page: renderer / QTextDocument", time("rendererPass/help"), time("anchorPass/help"), 1.0);
-  const double kb100 = static_cast<double>(page("parse100k").size()) / 1024.0;
-  const double kb1m = static_cast<double>(page("parse1m").size()) / 1024.0;
-  ratio("parser: per KB at 1 MB / per KB at 100 KB", time("parseOnly/parse1m") / kb1m,
-        time("parseOnly/parse100k") / kb100, 1.5);
-  return 0;
+  bench::Pair linear = bench::runs("parseOnly/parse1m", "parseOnly/parse100k", 1.5);
+  linear.name += " per KB";
+  linear.anchor += " per KB";
+  // Time per KB at 1 MB against time per KB at 100 KB.
+  linear.scale = static_cast<double>(page("parse100k").size()) / static_cast<double>(page("parse1m").size());
+  return bench::run(argc, argv,
+                    {bench::runs("rendererPass/card", "anchorPass/card", 1.0),
+                     bench::runs("rendererPass/help", "anchorPass/help", 1.0), linear});
 }

@@ -1,11 +1,12 @@
 // The map-data driver over the whole built-in city with a builder that does nothing, against the
-// least any driver must do: copy each record's points into two reused vectors.
-// Target: the driver within 1.5 times the anchor.
+// same work written plainly: each record's table entry and its points copied into two reused
+// vectors, then the photo catalogue. Target: the driver within 1.5 times the anchor.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 
+#include "bench/bench_ratios.h"
 #include "main/map/builtinmapdata.h"
 #include "main/map/mapdatadriver.h"
 
@@ -30,25 +31,46 @@ class NullBuilder : public MapBuilder {
   }
 };
 
-// Under ctest only the small city runs, once.
-const MapDataSet& data() { return std::getenv("QELVAR_BENCH_TINY") ? smallMapData() : fullMapData(); }
+// Under ctest only the small city runs, once. Taken once: reading the environment per record would
+// be timed with the anchor.
+const MapDataSet& data() {
+  static const MapDataSet& set = std::getenv("QELVAR_BENCH_TINY") ? smallMapData() : fullMapData();
+  return set;
+}
 
 void BM_Driver(benchmark::State& state) {
+  const MapDataSet& set = data();
   NullBuilder builder;
   PhotoCatalogue catalogue;
   for (auto _ : state) {
     MapObjectTable table;
-    MapDataDriver(data(), table, builder, catalogue);
+    MapDataDriver(set, table, builder, catalogue);
     benchmark::DoNotOptimize(&table);
   }
 }
 
-void BM_AnchorCopyPoints(benchmark::State& state) {
+// The same work written plainly: every record's table entry, the points of the records that draw
+// them copied into two reused vectors, and the photo catalogue filled after the last record.
+void BM_Anchor(benchmark::State& state) {
+  const MapDataSet& set = data();
   std::vector<double> x, y;
+  PhotoCatalogue catalogue;
   for (auto _ : state) {
     MapObjectTable table;  // the same table allocation as the driver pays
-    for (const MapRecord& r : data().records) {
-      const auto points = data().points.subspan(r.firstPoint, r.pointCount);
+    for (const MapRecord& r : set.records) {
+      MapObjectEntry& entry = table.at(r.id);
+      entry.street = r.street ? r.street : "";
+      entry.house = r.house ? r.house : "";
+      entry.typeCode = r.typeCode;
+      entry.centreX = r.centreX;
+      entry.centreY = r.centreY;
+      entry.colourIndex = r.colourIndex;
+      if (r.form == MapRecordForm::Caption) {
+        benchmark::DoNotOptimize(r.text);
+        continue;
+      }
+      if (r.form == MapRecordForm::TableOnly) continue;
+      const auto points = set.points.subspan(r.firstPoint, r.pointCount);
       x.resize(points.size());
       y.resize(points.size());
       for (std::size_t i = 0; i < points.size(); ++i) {
@@ -58,30 +80,26 @@ void BM_AnchorCopyPoints(benchmark::State& state) {
       benchmark::DoNotOptimize(x.data());
       benchmark::DoNotOptimize(y.data());
     }
+    catalogue.clear();
+    for (std::size_t i = 0; i < set.catalogue.size(); ++i) {
+      const PhotoSeed& seed = set.catalogue[i];
+      PhotoRecord& slot = catalogue.slot(static_cast<int>(i) + 1);
+      slot.photoId = seed.photoId ? seed.photoId : "";
+      slot.author = seed.author ? seed.author : "";
+      slot.description = seed.description ? seed.description : "";
+      slot.date = seed.date ? seed.date : "";
+      slot.size = seed.size ? seed.size : "";
+    }
     benchmark::DoNotOptimize(&table);
+    benchmark::DoNotOptimize(&catalogue);
   }
 }
 
 BENCHMARK(BM_Driver)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AnchorCopyPoints)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Anchor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  // Print the ratio beside the two timings, from one run of each.
-  struct Reporter : benchmark::ConsoleReporter {
-    double driver = 0, anchor = 0;
-    void ReportRuns(const std::vector<Run>& runs) override {
-      ConsoleReporter::ReportRuns(runs);
-      for (const Run& r : runs) {
-        if (r.benchmark_name().find("BM_Driver") == 0) driver = r.GetAdjustedRealTime();
-        if (r.benchmark_name().find("BM_Anchor") == 0) anchor = r.GetAdjustedRealTime();
-      }
-    }
-  } reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (reporter.anchor > 0) std::printf("driver / anchor: %.2f (target <= 1.5)\n", reporter.driver / reporter.anchor);
-  benchmark::Shutdown();
-  return 0;
+  return bench::run(argc, argv, {bench::runs("BM_Driver", "BM_Anchor", 1.5)});
 }

@@ -5,11 +5,13 @@
 //                                      target of that size (aim <= 4x; a full repaint would be 15-90x)
 //   2. full-window paint            vs the document's Draw into a 1920 × 1080 QImage plus one such
 //                                      blit (aim <= 1.2x)
-// at scales 1.5, 5, 20 and 45. Every sample of every repetition is kept; the ratios are ratios of
-// medians. Everything is written as JSON to $QELVAR_BENCH_JSON (default mapwindow_bench.json in the
-// working folder) and printed.
+// at scales 1.5, 5, 20 and 45. Each repetition gives the medians of its samples; the printed ratios
+// are of their medians over the repetitions. Every sample of every repetition is kept for the JSON
+// written to $QELVAR_BENCH_JSON (default mapwindow_bench.json in the working folder).
 
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_ratios.h"
 
 #include "bench/document/seeded_map.h"
 #include "engine/document/vtx_wnd.h"
@@ -94,6 +96,12 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// This run's medians (the samples from `first` on), for the ratio printed after the runs.
+void setMedians(benchmark::State& state, const Samples& s, std::size_t first) {
+  state.counters["ours_s"] = median({s.ours.begin() + static_cast<std::ptrdiff_t>(first), s.ours.end()});
+  state.counters["anchor_s"] = median({s.anchor.begin() + static_cast<std::ptrdiff_t>(first), s.anchor.end()});
+}
+
 void Drag(benchmark::State& state) {
   BenchWnd& wnd = window();
   const double scale = state.range(0) / 10.0;
@@ -102,6 +110,7 @@ void Drag(benchmark::State& state) {
   source.fill(Qt::darkGreen);
   QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
   Samples& s = gDrag[scale];
+  const std::size_t first = s.ours.size();
   s.scrolls = wnd.GetBar(SB_HORZ).shown && wnd.GetBar(SB_VERT).shown;
   int direction = 1;
   for (auto _ : state) {
@@ -120,7 +129,7 @@ void Drag(benchmark::State& state) {
     s.anchor.push_back(seconds(t1, t2));
     direction = -direction;
   }
-  state.counters["ratio"] = median(s.anchor) > 0 ? median(s.ours) / median(s.anchor) : 0;
+  setMedians(state, s, first);
 }
 
 void Full(benchmark::State& state) {
@@ -133,6 +142,7 @@ void Full(benchmark::State& state) {
   QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
   QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
   Samples& s = gFull[scale];
+  const std::size_t first = s.ours.size();
   for (auto _ : state) {
     const auto t0 = Clock::now();
     wnd.Invalidate(nullptr, true);
@@ -148,7 +158,7 @@ void Full(benchmark::State& state) {
     s.ours.push_back(seconds(t0, t1));
     s.anchor.push_back(seconds(t1, t2));
   }
-  state.counters["ratio"] = median(s.anchor) > 0 ? median(s.ours) / median(s.anchor) : 0;
+  setMedians(state, s, first);
 }
 
 // Numbers as JSON allows them: nothing that is not finite.
@@ -159,7 +169,7 @@ std::string num(double v) {
   return b;
 }
 
-std::string report(const char* name, const std::map<double, Samples>& all, double aim, const char* anchor) {
+std::string report(const char* name, const std::map<double, Samples>& all, double aim) {
   std::ostringstream json;
   json << "[";
   bool first = true;
@@ -171,8 +181,7 @@ std::string report(const char* name, const std::map<double, Samples>& all, doubl
          << ", \"ratio\": " << num(ratio) << ", \"aim_ratio\": " << num(aim)
          << ", \"window_scrolls\": " << (s.scrolls ? "true" : "false") << "}";
     first = false;
-    std::printf("%s at %.1f: median %.3f ms, %.2f x %s (aim <= %.1fx)%s\n", name, scale, ours * 1e3, ratio, anchor,
-                aim, s.scrolls ? "" : " - the map fits the window, nothing scrolls");
+    if (!s.scrolls) std::fprintf(stderr, "%s at %.1f: the map fits the window, nothing scrolls\n", name, scale);
   }
   json << "]";
   return json.str();
@@ -199,21 +208,26 @@ int main(int argc, char** argv) {
     const auto arg = static_cast<std::int64_t>(std::lround(scale * 10));
     benchmark::RegisterBenchmark("mapwindow/full", Full)->Arg(arg)->Iterations(iterations())->Unit(benchmark::kMillisecond);
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-
-  std::printf("\n");
-  const std::string drag = report("drag step", gDrag, kDragAim, "one 1920 x 1080 drawImage");
-  const std::string full = report("full paint", gFull, kFullAim, "Draw into a QImage + one blit");
-  std::ostringstream json;
-  json << "{\n  \"window\": {\"width\": " << kWidth << ", \"height\": " << kHeight << ", \"antialiasing\": true, \"tiny\": "
-       << (tiny() ? "true" : "false") << "},\n  \"drag\": " << drag << ",\n  \"full\": " << full << "\n}\n";
-  const char* path = std::getenv("QELVAR_BENCH_JSON");
-  const std::string file = path && *path ? path : "mapwindow_bench.json";
-  std::ofstream(file) << json.str();
-  std::printf("\n%s(written to %s)\n", json.str().c_str(), file.c_str());
+  std::vector<bench::Pair> pairs;
+  for (const char* kind : {"drag", "full"}) {
+    for (double scale : kScales) {
+      const std::string run = std::string("mapwindow/") + kind + "/" + std::to_string(std::lround(scale * 10));
+      pairs.push_back(kind == std::string("drag") ? bench::counters(run, "one 1920 x 1080 drawImage", kDragAim)
+                                                  : bench::counters(run, "Draw into a QImage + one blit", kFullAim));
+    }
+  }
+  auto writeJson = [](const bench::RatioReporter&) {
+    const std::string drag = report("drag step", gDrag, kDragAim);
+    const std::string full = report("full paint", gFull, kFullAim);
+    std::ostringstream json;
+    json << "{\n  \"window\": {\"width\": " << kWidth << ", \"height\": " << kHeight
+         << ", \"antialiasing\": true, \"tiny\": " << (tiny() ? "true" : "false") << "},\n  \"drag\": " << drag
+         << ",\n  \"full\": " << full << "\n}\n";
+    const char* path = std::getenv("QELVAR_BENCH_JSON");
+    std::ofstream(path && *path ? path : "mapwindow_bench.json") << json.str();
+  };
+  const int rc = bench::run(argc, argv, pairs, bench::Clock::Real, [] {}, writeJson);
   // The window goes before the document it shows and before the application.
   gWindow.reset();
-  return 0;
+  return rc;
 }

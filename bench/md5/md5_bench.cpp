@@ -1,9 +1,13 @@
-// Our MD5 against OpenSSL's EVP_Digest(EVP_md5()) in one run. Target: on 16 MiB our time is at
-// most 1.3 times OpenSSL's. The ratio is printed beside the numbers; nothing gates on it.
+// Our MD5 against OpenSSL's in one run, on one large buffer and on short inputs. The anchor is
+// OpenSSL's one-shot MD5(): the same work as ours with no per-call set-up. EVP_Digest would fetch
+// the method and build a context on every call, which on 64 bytes costs more than the digest.
+// Target: our time at most 1.3 times OpenSSL's at both sizes. Nothing gates on it.
 
-#include <openssl/evp.h>
+// MD5() is marked deprecated in OpenSSL 3 in favour of EVP, but it remains the plain one-shot
+// digest a user would call.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/md5.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_ratios.h"
 #include "main/codecs/md5.h"
 
 namespace {
@@ -30,9 +35,8 @@ std::vector<std::uint8_t> makeBuffer(std::size_t size) {
 void ours(const std::vector<std::uint8_t>& data) { benchmark::DoNotOptimize(md5::digest(data)); }
 
 void openssl(const std::vector<std::uint8_t>& data) {
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(data.data(), data.size(), out, &length, EVP_md5(), nullptr);
+  unsigned char out[MD5_DIGEST_LENGTH];
+  MD5(data.data(), data.size(), out);
   benchmark::DoNotOptimize(out);
 }
 
@@ -48,37 +52,9 @@ BENCHMARK(BM_Digest<openssl>)->Name("md5/openssl/large")->Arg(0)->Unit(benchmark
 BENCHMARK(BM_Digest<ours>)->Name("md5/ours/64B")->Arg(1);
 BENCHMARK(BM_Digest<openssl>)->Name("md5/openssl/64B")->Arg(1);
 
-// Best of a few timed runs, for the printed ratio.
-template <void (*Run)(const std::vector<std::uint8_t>&)>
-double bestSeconds(const std::vector<std::uint8_t>& data, int repeats, int perRun) {
-  double best = 1e9;
-  for (int r = 0; r < repeats; ++r) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < perRun; ++i) Run(data);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count() / perRun);
-  }
-  return best;
-}
-
-void printRatios() {
-  const int repeats = tiny() ? 1 : 5;
-  const auto large = makeBuffer(largeSize());
-  const double largeRatio = bestSeconds<ours>(large, repeats, 1) / bestSeconds<openssl>(large, repeats, 1);
-  const auto small = makeBuffer(kSmallSize);
-  const int perRun = tiny() ? 100 : 200000;
-  const double smallRatio =
-      bestSeconds<ours>(small, repeats, perRun) / bestSeconds<openssl>(small, repeats, perRun);
-  std::printf("anchor OpenSSL EVP_md5: ours/openssl on %zu bytes = %.2f (target <= 1.30), on %zu bytes = %.2f\n",
-              large.size(), largeRatio, small.size(), smallRatio);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  printRatios();
-  return 0;
+  return bench::run(argc, argv,
+                    {bench::runs("md5/ours/large/0", "md5/openssl/large/0", 1.3), bench::runs("md5/ours/64B/1", "md5/openssl/64B/1", 1.3)});
 }

@@ -114,5 +114,7 @@ BENCHMARK(BM_UrlReader)->Name("ours/url_reader")->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  return bench::runWithRatios(argc, argv, "recv");
+  return bench::run(argc, argv,
+                    {bench::runs("ours/socket_object", "recv/socket_object", 2.0),
+                     bench::runs("ours/url_reader", "recv/url_reader", 3.0)});
 }

@@ -3,16 +3,21 @@
 // deflate at level 5 over the same container texts, in the same run. The pack run should stay
 // within 4 times the anchor. "seal" shows the codec layers alone against the same anchor, so the
 // gap can be split between compression and cipher on one side and the file system on the other;
-// "rekey" is the pack run when every archive has changed.
+// "rekey" is the pack run when every archive has changed; "fs/rekey" beside it does that run's file
+// work alone (the same sources read, the same archives written into a staging folder and renamed
+// over the old ones, no codec), so that the share of the machine's file system is visible.
 // Under ctest (QELVAR_BENCH_TINY) the small city is used.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,9 +33,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const fixed_values::ArchivePasswords kKeyPairs[2] = {{"Qw7rTb2Kp9e", "Rz8vHq51tJp6w"}, {"Qw7rTb2Kp9f", "Rz8vHq51tJp6x"}};
+
 struct Fixture {
   fs::path root;
   std::vector<std::string> containers;  // the container text of every archive of a run
+  std::vector<fs::path> sources;        // every file a run reads
+  // The archives a run writes under each of the two key pairs: path below the output root, bytes.
+  std::vector<std::pair<fs::path, std::string>> archives[2];
 
   Fixture() {
     const bool tiny = std::getenv("QELVAR_BENCH_TINY") != nullptr;
@@ -62,6 +72,19 @@ struct Fixture {
       }
     }
     for (const auto& [key, members] : bundles) containers.push_back(ZArchive::BuildContainer(members));
+    for (const auto& e : fs::recursive_directory_iterator(root / "data"))
+      if (e.is_regular_file()) sources.push_back(e.path());
+    std::sort(sources.begin(), sources.end());
+    for (int k = 0; k < 2; ++k) {
+      const fs::path out = root / ("sealed" + std::to_string(k));
+      ArchivePacker::PackRun({root / "data", out}, kKeyPairs[k], platform::sys::systemClock());
+      for (const auto& e : fs::recursive_directory_iterator(out)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        archives[k].emplace_back(fs::relative(e.path(), out),
+                                 std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+      }
+    }
   }
   ~Fixture() {
     std::error_code ec;
@@ -89,10 +112,9 @@ void ours_pack(benchmark::State& state) {
 // round, which leaves the archives in place.
 void ours_rekey(benchmark::State& state) {
   Fixture& f = fixture();
-  const fixed_values::ArchivePasswords pairs[2] = {{"Qw7rTb2Kp9e", "Rz8vHq51tJp6w"}, {"Qw7rTb2Kp9f", "Rz8vHq51tJp6x"}};
   int round = 0;
   for (auto _ : state) {
-    const auto outcome = ArchivePacker::PackRun({f.root / "data", f.root / "out"}, pairs[round++ % 2],
+    const auto outcome = ArchivePacker::PackRun({f.root / "data", f.root / "out"}, kKeyPairs[round++ % 2],
                                                 platform::sys::systemClock());
     if (!outcome.ok()) state.SkipWithError(outcome.error.c_str());
   }
@@ -108,6 +130,37 @@ void ours_seal(benchmark::State& state) {
     for (const std::string& text : f.containers)
       total += SealArchive({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, keys).size();
     benchmark::DoNotOptimize(total);
+  }
+}
+
+// The file work of a rekey run with the codec taken out: every source read, every archive (already
+// sealed, alternating between the two key pairs as "rekey" does) written into a staging folder as
+// the packer writes it, and all renamed over the old ones.
+void fs_rekey(benchmark::State& state) {
+  Fixture& f = fixture();
+  const fs::path out = f.root / "fs-out";
+  int round = 0;
+  std::vector<char> buffer(1 << 16);
+  for (auto _ : state) {
+    std::size_t read = 0;
+    for (const fs::path& source : f.sources) {
+      const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+      for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer.data(), buffer.size())) > 0;) read += static_cast<std::size_t>(n);
+      if (fd >= 0) ::close(fd);
+    }
+    benchmark::DoNotOptimize(read);
+    const fs::path staging = out / ".pack-new";
+    for (const auto& [relative, bytes] : f.archives[round++ % 2]) {
+      fs::create_directories((staging / relative).parent_path());
+      fs::create_directories((out / relative).parent_path());
+      const int fd = ::open((staging / relative).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        state.SkipWithError("cannot write");
+      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+      ::close(fd);
+    }
+    for (const auto& [relative, bytes] : f.archives[0]) fs::rename(staging / relative, out / relative);
+    fs::remove_all(staging);
   }
 }
 
@@ -135,9 +188,14 @@ BENCHMARK(ours_pack)->Name("ours/pack")->Unit(benchmark::kMillisecond);
 BENCHMARK(zlib_pack)->Name("zlib/pack")->Unit(benchmark::kMillisecond);
 BENCHMARK(ours_rekey)->Name("ours/rekey")->Unit(benchmark::kMillisecond);
 BENCHMARK(zlib_pack)->Name("zlib/rekey")->Unit(benchmark::kMillisecond);
+BENCHMARK(fs_rekey)->Name("fs/rekey")->Unit(benchmark::kMillisecond);
 BENCHMARK(ours_seal)->Name("ours/seal")->Unit(benchmark::kMillisecond);
 BENCHMARK(zlib_pack)->Name("zlib/seal")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::runWithRatios(argc, argv, "zlib"); }
+int main(int argc, char** argv) {
+  return bench::run(argc, argv,
+                    {bench::runs("ours/pack", "zlib/pack", 4), bench::runs("ours/rekey", "zlib/rekey", 4),
+                     bench::runs("fs/rekey", "zlib/rekey", bench::kReference), bench::runs("ours/seal", "zlib/seal", 4)});
+}

@@ -88,4 +88,6 @@ BENCHMARK(anchor_metar)->Name("anchor/metar")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::runWithRatios(argc, argv, "anchor"); }
+int main(int argc, char** argv) {
+  return bench::run(argc, argv, {bench::runs("ours/rates", "anchor/rates", 1.5), bench::runs("ours/metar", "anchor/metar", 2.0)});
+}

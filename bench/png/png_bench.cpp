@@ -159,4 +159,10 @@ BENCHMARK_CAPTURE(libpng, rgb16_512x512_interlaced, deepInterlaced)->Unit(benchm
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::runWithRatios(argc, argv, "libpng"); }
+int main(int argc, char** argv)
+{
+    std::vector<bench::Pair> pairs;
+    for (const char* set : {"photo_640x400_rgba8", "icons_29x48x48_rgba8", "rgb16_512x512_interlaced"})
+        pairs.push_back(bench::runs(std::string("ours/") + set, std::string("libpng/") + set, 1.5));
+    return bench::run(argc, argv, pairs);
+}

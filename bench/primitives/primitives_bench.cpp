@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_ratios.h"
 #include "engine/shapes/primitives.h"
 #include "engine/shapes/shapes_testing.h"
 #include "engine/shapes/text_measure.h"
@@ -124,20 +125,23 @@ void BuildAgainstAnchor(benchmark::State& state) {
     anchorMeasure += seconds(t2, t3);
     remeasure += seconds(t3, t4);
   }
-  const double anchor = anchorPoints + anchorMeasure;
-  const double build = anchor > 0 ? (oursPolygons + oursTexts) / anchor : 0;
-  const double again = anchorMeasure > 0 ? remeasure / anchorMeasure : 0;
+  const double runs = static_cast<double>(state.iterations());
   state.counters["shapes"] = static_cast<double>(data.polygons.size());
-  state.counters["build_ratio"] = build;
-  state.counters["remeasure_ratio"] = again;
-  std::printf("build of %zu polygons and %zu texts: %.2f x the QPolygonF + QFontMetricsF anchor (aim <= 2x)\n",
-              data.polygons.size(), data.texts.size(), build);
-  std::printf("  polygons %.2f x their points' copy, texts %.2f x their measuring\n",
-              anchorPoints > 0 ? oursPolygons / anchorPoints : 0.0, anchorMeasure > 0 ? oursTexts / anchorMeasure : 0.0);
-  std::printf("re-measuring every text at a seen scale: %.2f x the anchor's measuring (aim <= 0.2x)\n", again);
+  state.counters["ours_s"] = (oursPolygons + oursTexts) / runs;
+  state.counters["anchor_s"] = (anchorPoints + anchorMeasure) / runs;
+  state.counters["remeasure_s"] = remeasure / runs;
+  state.counters["measure_s"] = anchorMeasure / runs;
+  // The two halves of the build, each against its half of the anchor.
+  state.counters["polygons_x"] = anchorPoints > 0 ? oursPolygons / anchorPoints : 0;
+  state.counters["texts_x"] = anchorMeasure > 0 ? oursTexts / anchorMeasure : 0;
 }
 BENCHMARK(BuildAgainstAnchor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  bench::Pair remeasure{"BuildAgainstAnchor re-measure", "QFontMetricsF measuring",
+                        {"BuildAgainstAnchor", "remeasure_s"}, {"BuildAgainstAnchor", "measure_s"}, 0.2};
+  return bench::run(argc, argv,
+                    {bench::counters("BuildAgainstAnchor", "QPolygonF + QFontMetricsF", 2), remeasure});
+}

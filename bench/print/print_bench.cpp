@@ -179,7 +179,10 @@ BENCHMARK(BM_PaintWithout)->Name("anchor/paint_scale45_3_plugins")->Unit(benchma
 int main(int argc, char** argv) {
   document_testing::useFixedDisplay();
   document_testing::useProcessSettings();
-  const int result = bench::runWithRatios(argc, argv, "anchor");
+  const int result = bench::run(
+      argc, argv,
+      {bench::runs("ours/poster_2x2_pdf_300dpi", "anchor/poster_2x2_pdf_300dpi", 1.3),
+       bench::runs("ours/paint_scale45_3_plugins", "anchor/paint_scale45_3_plugins", 1.05)});
   for (const char* what : {"ours", "anchor"}) fs::remove(pdfPath(what));
   return result;
 }

@@ -88,9 +88,11 @@ void anchor(benchmark::State& state, const char* utf8) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<bench::Pair> pairs;
   for (const auto& k : kKeys) {
     benchmark::RegisterBenchmark((std::string("find/") + k.name).c_str(), anchor, k.text)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("ours/") + k.name).c_str(), ours, k.text)->Unit(benchmark::kMillisecond);
+    pairs.push_back(bench::runs(std::string("ours/") + k.name, std::string("find/") + k.name, 2.0));
   }
-  return bench::runWithRatios(argc, argv, "find");
+  return bench::run(argc, argv, pairs);
 }

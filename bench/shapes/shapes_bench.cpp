@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_ratios.h"
 #include "engine/shapes/shapes_testing.h"
 
 #include <algorithm>
@@ -64,12 +65,13 @@ void AttachDetachAgainstAnchor(benchmark::State& state) {
   }
   for (auto& s : shapes) s->SetType(nullptr);
   state.counters["shapes"] = static_cast<double>(n);
-  state.counters["ratio_to_anchor"] = anchor > 0 ? ours / anchor : 0;
-  std::printf("attach at 0 + random detach of %zu shapes: %.2f x the list+map anchor (aim <= 3x)\n", n,
-              anchor > 0 ? ours / anchor : 0.0);
+  state.counters["ours_s"] = ours / static_cast<double>(state.iterations());
+  state.counters["anchor_s"] = anchor / static_cast<double>(state.iterations());
 }
 BENCHMARK(AttachDetachAgainstAnchor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::run(argc, argv, {bench::counters("AttachDetachAgainstAnchor", "std::list + unordered_map", 3)});
+}

@@ -7,6 +7,8 @@
 // load ("Main    Load    Form1") within 1.5 times the anchor. Reported, never gated.
 
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_ratios.h"
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -153,6 +155,7 @@ void Startup(benchmark::State& state) {
   const fs::path scratch = folder.root() / "scratch";
   fs::create_directories(scratch);
   const std::string program = (folder.root() / "qelvarru").string();
+  const std::size_t fromAnchor = anchors.size(), fromFirst = firsts.size(), fromForm1 = form1s.size();
   for (auto _ : state) {
     const auto anchor = firstFrame(STARTUP_ANCHOR, {}, scratch);
     const auto first = firstFrame(program, {"-w=1280", "-h=1024", "-log"}, scratch);
@@ -168,33 +171,40 @@ void Startup(benchmark::State& state) {
     if (auto v = between(log, "Main    Start    Version", "Main    Read    >")) startToCards.push_back(*v);
     state.SetIterationTime((*first) / 1000.0);
   }
-  state.counters["anchor_ms"] = median(anchors);
-  state.counters["first_frame_ms"] = median(firsts);
+  // This repetition's medians; the ratios printed after the runs are of their medians.
+  auto since = [](const std::vector<double>& v, std::size_t from) {
+    return median({v.begin() + static_cast<std::ptrdiff_t>(from), v.end()});
+  };
+  state.counters["anchor_ms"] = since(anchors, fromAnchor);
+  state.counters["first_frame_ms"] = since(firsts, fromFirst);
+  if (form1s.size() > fromForm1) state.counters["form1_ms"] = since(form1s, fromForm1);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool tiny = std::getenv("QELVAR_BENCH_TINY") != nullptr;
-  benchmark::Initialize(&argc, argv);
   benchmark::RegisterBenchmark("startup/interleaved", Startup)->Iterations(tiny ? 1 : 12)->UseManualTime()->Unit(
       benchmark::kMillisecond);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  const double anchor = median(anchors);
-  auto line = [&](const char* what, const std::vector<double>& v, const char* target) {
-    if (v.empty()) {
-      std::printf("  %-36s (not in the log)\n", what);
-      return;
-    }
-    const double m = median(v);
-    std::printf("  %-36s median %7.1f ms   %5.1f x anchor   %s\n", what, m, anchor > 0 ? m / anchor : 0, target);
+  const std::string run = "startup/interleaved";
+  const std::vector<bench::Pair> pairs{
+      {"first frame of Form1", "bare window, first frame", {run, "first_frame_ms"}, {run, "anchor_ms"}, 10},
+      {"Main    Load    Form1", "bare window, first frame", {run, "form1_ms"}, {run, "anchor_ms"}, 1.5}};
+  // The absolute figures beside the ratios: the first frame should come in under 250 ms.
+  auto figures = [](const bench::RatioReporter&) {
+    auto line = [](const char* what, const std::vector<double>& v) {
+      if (v.empty()) {
+        std::fprintf(stderr, "  %-36s (not in the log)\n", what);
+        return;
+      }
+      std::fprintf(stderr, "  %-36s median %7.1f ms\n", what, median(v));
+    };
+    std::fprintf(stderr, "\nengine: stand-in\n");
+    line("anchor (bare 1280 x 1024 window)", anchors);
+    line("first frame of Form1 (under 250 ms)", firsts);
+    line("Main    Load    Form1", form1s);
+    line("cards (Main    Read)", cards);
+    line("start to end of card reading", startToCards);
   };
-  std::printf("\nengine: stand-in\n");
-  std::printf("anchor (bare 1280 x 1024 window, first frame): median %.1f ms over %zu runs\n", anchor, anchors.size());
-  line("first frame of Form1", firsts, "target <= 10 x, under 250 ms");
-  line("Main    Load    Form1", form1s, "target <= 1.5 x");
-  line("cards (Main    Read)", cards, "");
-  line("start to end of card reading", startToCards, "");
-  return 0;
+  return bench::run(argc, argv, pairs, bench::Clock::Real, [] {}, figures);
 }

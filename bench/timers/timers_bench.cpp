@@ -131,5 +131,7 @@ int main(int argc, char** argv) {
   static char* qtArgv[] = {name, nullptr};
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(qtArgc, qtArgv);
-  return bench::runWithRatios(argc, argv, "anchor");
+  return bench::run(argc, argv,
+                    {bench::runs("ours/daemon tick", "anchor/daemon tick", 1.5),
+                     bench::runs("ours/check tick", "anchor/check tick", 3.0)});
 }

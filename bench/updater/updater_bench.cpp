@@ -252,4 +252,8 @@ BENCHMARK(ours_fetch)->Name("ours/fetch")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::runWithRatios(argc, argv, "anchor"); }
+int main(int argc, char** argv) {
+  return bench::run(argc, argv,
+                    {bench::runs("ours/gen", "anchor/gen", 1.15), bench::runs("ours/decide", "anchor/decide", 1.25),
+                     bench::runs("ours/fetch", "anchor/fetch", 1.3)});
+}

@@ -120,20 +120,17 @@ BENCHMARK(expat)->Args({1, 0})->Args({1, 4096})->Args({16, 0})->Args({16, 4096})
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto time = [&](const std::string& name) { return reporter.times[name]; };
-    std::printf("\nours / expat (time ratio):\n");
+    std::vector<bench::Pair> pairs;
     for (const char* args : {"1/0", "1/4096", "16/0", "16/4096"})
-        std::printf("  %-12s %.2f\n", args, time(std::string("ours/") + args) / time(std::string("expat/") + args));
-    // The large feed is (about) 16 times the small one, so equal per-byte time gives a ratio of 1.
-    std::printf("ours: time per byte at 16 MiB / at 1 MiB:\n");
+        pairs.push_back(bench::runs(std::string("ours/") + args, std::string("expat/") + args, 2.0));
+    // Time per byte at 16 MiB against time per byte at 1 MiB: 1 when the reader stays linear.
+    const double perByte = static_cast<double>(feedOf(1).size()) / static_cast<double>(feedOf(16).size());
     for (const char* fragment : {"0", "4096"}) {
-        double small = time(std::string("ours/1/") + fragment) / static_cast<double>(feedOf(1).size());
-        double large = time(std::string("ours/16/") + fragment) / static_cast<double>(feedOf(16).size());
-        std::printf("  fragment %-6s %.2f\n", fragment, large / small);
+        bench::Pair linear = bench::runs(std::string("ours/16/") + fragment, std::string("ours/1/") + fragment, 1.2);
+        linear.name += " per byte";
+        linear.anchor += " per byte";
+        linear.scale = perByte;
+        pairs.push_back(linear);
     }
-    benchmark::Shutdown();
-    return 0;
+    return bench::run(argc, argv, pairs);
 }

@@ -6,6 +6,7 @@
 #include "main/html/torvel_welcome.h"
 #include "main/map/mapdatadriver.h"
 #include "main/shell/log.h"
+#include "main/shell/card_pane.h"
 #include "main/shell/mdlHook.h"
 #include "main/shell/mdlMisc.h"
 #include "main/shell/mdlSet32bitIcon.h"
@@ -81,6 +82,8 @@ std::unique_ptr<MapControlSite> StandInMapControlSite() { return std::make_uniqu
 void MapViewServices::ApplyMapButtons(Form1& form, bool show) {
   for (torvel_button* b : {form.MapPlus, form.MapMinus, form.MapLeft, form.MapRight, form.MapUp, form.MapDown})
     if (b) b->setVisible(show);
+  // The keyboard is built once the map buttons can show.
+  if (show && form.ucKeyBoard) form.ucKeyBoard->Reinit();
 }
 
 // The document's events: ScaleChange reaches the map view.
@@ -121,13 +124,14 @@ Form1::Form1(Form1Services services, QWidget* parent)
       tmrDaemon(schedulerOf(services), 2000),
       ScrollAreaTimer1(schedulerOf(services), 20),
       ScrollAreaTimer2(schedulerOf(services), 1000),
+      tmrPaneScrollStop(schedulerOf(services), 300),
       services_(std::move(services)) {
   if (!services_.scheduler) services_.scheduler = &platform::ui::eventLoopScheduler();
   if (!services_.mapSite) services_.mapSite = StandInMapControlSite();
   if (!services_.mapView) services_.mapView = std::make_unique<MapViewServices>();
   if (!services_.informers) services_.informers = std::make_unique<InformerServices>();
   if (!services_.windows) services_.windows = std::make_unique<WindowServices>();
-  if (!services_.cardPane) services_.cardPane = std::make_unique<CardPaneServices>();
+  if (!services_.cardPane) services_.cardPane = std::make_unique<::CardPane>();
   if (!services_.search) services_.search = std::make_unique<SearchServices>();
   if (!services_.editor) services_.editor = std::make_unique<CardEditorLink>();
   setWindowTitle(QString::fromUtf8(torvel_main::kPublishedName.data(),
@@ -261,9 +265,11 @@ void Form1::build() {
   TabFrameRB = box("TabFrameRB", 8, 8);
   TabFrameRM = box("TabFrameRM", 8, 8);
 
-  ucKeyBoard = standIn(this, "ucKeyBoard", 746, 393);
+  ucKeyBoard = new torvel_kb(*services_.scheduler, this);
+  ucKeyBoard->setObjectName(QStringLiteral("ucKeyBoard"));
   ucKeyBoard->hide();
   wireEnds();
+  services_.cardPane->Attach(*this);
 }
 
 void Form1::Form_Load() {
@@ -629,7 +635,10 @@ void Form1::applyElement(int position, char c) {
   }
 }
 
-std::string Form1::RubricName(int number) const { return torvel_main::Cards().rubrics(number); }
+std::string Form1::RubricName(int number) const {
+  // The same card table the search reads.
+  return (services_.cards ? *services_.cards : torvel_main::Cards()).rubrics(number);
+}
 
 void Form1::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

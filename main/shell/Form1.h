@@ -22,6 +22,7 @@
 #include "main/shell/map_view_services.h"
 #include "main/shell/mdlMisc_pictures.h"
 #include "main/shell/torvel_button.h"
+#include "main/shell/torvel_kb.h"
 #include "main/shell/torvel_settings.h"
 #include "main/shell/torvel_tabs.h"
 #include "main/shell/vb_array.h"
@@ -124,6 +125,22 @@ class Form1 : public QWidget, public html::WelcomeHost {
   void ShowKeyboard(int show) { services_.cardPane->ShowKeyboard(*this, show); }
   void BackToList() { services_.cardPane->BackToList(*this); }
   void ShowOneCart(std::int32_t cart) { services_.cardPane->ShowOneCart(*this, cart); }
+  void CartsClick(int index) { services_.cardPane->CartsClick(*this, index); }
+  void MouseWheel3(int keys, int rotation, int x, int y) { services_.cardPane->MouseWheel3(*this, keys, rotation, x, y); }
+
+  // The card pane's state (main/shell/card_pane.h).
+  bool PaneSliding = false;     // a slide runs: a second open or back is ignored
+  bool ListScrolling = false;   // the list is dragged or glides
+  bool PageScrolling = false;   // the card page is dragged or glides
+  double SavedViewX = 0;        // the map view when a card was opened from the list
+  double SavedViewY = 0;
+  double SavedScale = 0;        // 0: no view saved yet
+  bool KeepViewOnBack = false;  // the next BackToList leaves the map view as it is
+  int PaneView = 0;             // for the wheel: 0 nothing yet, 1 the list, 2 a card page
+  // The on-screen keyboard's state on the window.
+  bool KeyboardWanted = false;
+  bool KeyboardShown = false;
+  bool KeyboardApplied = false;  // the first ShowKeyboard has acted
 
   // The search (Form1_search.cpp): every change of tSearch runs it.
   void RunSearch();
@@ -147,9 +164,8 @@ class Form1 : public QWidget, public html::WelcomeHost {
   bool ScaleByCode = false;
   double BuildingClickX = 0;  // the last building click on the map, in document units
   double BuildingClickY = 0;
-  // Set by a building click: the card pane's way back keeps the view the click left.
-  bool KeepViewOnBack = false;
   CardPaneServices& CardPane() { return *services_.cardPane; }
+  CardEditorLink& Editor() { return *services_.editor; }
 
   // The timers' ticks, the buttons and the logo.
   void tmrCheck_Timer();
@@ -204,10 +220,6 @@ class Form1 : public QWidget, public html::WelcomeHost {
   bool MapLoading = false;
   // True while the star markers fit the view: that scale change does not redraw them.
   bool FittingView = false;
-  // The card pane's slide and its list's and page's drags: the marker blink waits meanwhile.
-  bool PaneSliding = false;
-  bool ListScrolling = false;
-  bool PageScrolling = false;
   bool LoadInProgress = false;
   int PaneWidth = 437;
   std::string CurrentPanelState;
@@ -215,7 +227,6 @@ class Form1 : public QWidget, public html::WelcomeHost {
   std::string SearchModeTag;
   const MapDataBinding& MapData() const { return services_.mapData; }
   MapViewServices& MapView() { return *services_.mapView; }
-  CardEditorLink& Editor() { return *services_.editor; }
   InformerServices& Informers() { return *services_.informers; }
   platform::ui::Scheduler& Scheduler() { return *services_.scheduler; }
   // How the program ends: the services' exit, else the one start-up was given.
@@ -232,7 +243,7 @@ class Form1 : public QWidget, public html::WelcomeHost {
   QWidget* OrgFrame = nullptr;
   cartslist::torvel_scartslist_sc* ucCarts = nullptr;
   html::torvel_shtml_sc* ucHTML = nullptr;
-  QWidget* ucKeyBoard = nullptr;      // stand-in, 746 × 393
+  torvel_kb* ucKeyBoard = nullptr;
   QWidget* ScrollArea = nullptr;      // stand-in
   platform::ui::PictureBox* Logo = nullptr;
   torvel_tabs* Tabs = nullptr;
@@ -269,6 +280,8 @@ class Form1 : public QWidget, public html::WelcomeHost {
   platform::ui::Timer tmrDaemon;         // 2 s
   platform::ui::Timer ScrollAreaTimer1;  // 20 ms, the news strip
   platform::ui::Timer ScrollAreaTimer2;  // 1 s
+  platform::ui::Timer tmrPaneScrollStop;  // 300 ms, ends a scroll the wheel started
+  std::string tmrPaneScrollStopTag;       // which: "1" list up, "2" page up, "3" list down, "4" page down
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Form1;
 
@@ -24,6 +25,8 @@ class CardPaneServices {
   // The result list starts and ends a glide.
   virtual void ListScrollStart(Form1&) {}
   virtual void ListScrollStop(Form1&) {}
+  // Connects the pane's buttons, the card page and the keyboard once the window is built.
+  virtual void Attach(Form1&) {}
 };
 
 // The search's user-action record.
@@ -45,4 +48,8 @@ class CardEditorLink {
   virtual void SetGCart(const std::string& /*cardId*/) {}
   // Shows the colour picker, set to this colour.
   virtual void FindColor(std::uint32_t /*colour*/) {}
+  // The entries of the editor's search list, first to last; each holds a card id at characters 6–11.
+  virtual std::vector<std::string> SearchEntries() const { return {}; }
+  // Selects entry `index` (0-based) of that list and opens its card in the editor.
+  virtual void OpenSearchEntry(int /*index*/) {}
 };

@@ -3,6 +3,8 @@
 // ticker, the info pane, the two site-feed windows and the usage upload. The defaults do nothing
 // (the usage upload's: see Form8).
 
+#include <string>
+
 class Form1;
 
 class InformerServices {
@@ -18,4 +20,6 @@ class InformerServices {
   // The last step of the unload: the usage upload. Until it lands, "Running" is set to "False"
   // and the program quits.
   virtual void Form8(Form1&);
+  // Puts `text` into the user request form (the card pane's correction request).
+  virtual void SetRequest(Form1&, const std::string& /*text*/) {}
 };

@@ -442,8 +442,10 @@ void MapView::click(Form1& form, double x, double y) {
   }
   if (torvel_main::State().MapFullScreen) form.Interface("0z1zzz");
   if (ComPtr<IShape> photo = FindOnLayer(form, form.Layers.PhotoLayerGuid, x, y)) {
-    torvel_main::LogEvent("Map    Photo    " + shapeName(*photo), true);
-    photo->Select(static_cast<KvtSelectionEnum>(0));
+    const std::string id = shapeName(*photo);
+    torvel_main::LogEvent("Map    Photo    " + id, true);
+    photo->Select(static_cast<KvtSelectionEnum>(2));  // smSingle: it alone
+    ShowPhotoViewer(form, id, id);
     return;
   }
   ComPtr<IShape> building = FindOnLayer(form, form.Layers.BuildingsLayerGuid, x, y);

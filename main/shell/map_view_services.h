@@ -38,8 +38,6 @@ class MapViewServices {
   // Stars on the buildings of Form1::MarkedCarts; unless keepView, the view fits them.
   virtual void DrawMarkers(Form1&, bool /*keepView*/) {}
   virtual void ClearMarkers(Form1&) {}
-  // Stops the stars' blinking, leaving them shown (a building click, a card opened).
-  virtual void StopMarkersBlink(Form1&) {}
   // Hatches these shapes (shape ids).
   virtual void HighlightShapes(Form1&, const std::vector<std::int32_t>& /*shapeIds*/) {}
   // The photos (ids separated by blanks) shown round a point of the map, in document units.
@@ -47,6 +45,11 @@ class MapViewServices {
   virtual void RemoveMapPhotos(Form1&) {}
   // "add...", "add faster" while photos are being added; anything else otherwise.
   virtual std::string PhotoAnimationState(Form1&) { return {}; }
+  // Stops the blink of the star markers (a card is being shown).
+  virtual void StopMarkersBlink(Form1&) {}
+  // The photo viewer shown with `photos` (ids separated by blanks) as its list, on photo
+  // `photoId`, with the focus.
+  virtual void ShowPhotoViewer(Form1&, const std::string& /*photos*/, const std::string& /*photoId*/) {}
 
  private:
   torvel_data::TableOnlyBuilder tableOnly_;

@@ -5,6 +5,7 @@
 
 #include "main/shell/vb_array.h"
 
+#include <cstdint>
 #include <string>
 
 namespace torvel_main {
@@ -30,7 +31,8 @@ struct ProgramState {
   bool MapFullScreen = false;  // the map may widen over the side panes
   std::string MachineId;       // 16 lower-case hex characters (empty when the machine cannot be told)
   std::string InstallationId;  // 16 characters, kept in the setting LastOpenCartID
-  StringArray LogoIds;         // lower-case card ids of the logotype files from index 1; "" for others
+  StringArray LogoIds;
+  std::int32_t CurrentCartIndex = 0;  // the card on the card page (its CartTable index); 0 for none         // lower-case card ids of the logotype files from index 1; "" for others
 };
 
 // The one instance.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace platform::gfx {
 
@@ -201,9 +202,26 @@ namespace {
 class QtTextMeasurer final : public TextMeasurer {
  public:
   TextExtent measure(const Font& font, std::string_view text) override {
-    const QFontMetricsF m(toQFont(font));
+    const QFontMetricsF& m = metricsOf(font);
     return {m.horizontalAdvance(text::toQString(text)), m.height(), m.ascent()};
   }
+
+ private:
+  // Texts come class by class, so most are measured in the font of the text before. Building the
+  // toolkit font and its metrics again for each one cost more than measuring the text; the last
+  // font's metrics are kept instead. The escapement does not reach the toolkit font.
+  const QFontMetricsF& metricsOf(const Font& font) {
+    const bool same = last_ && font.face == lastFont_.face && font.height == lastFont_.height &&
+                      font.weight == lastFont_.weight && font.italic == lastFont_.italic &&
+                      font.underline == lastFont_.underline && font.strikeOut == lastFont_.strikeOut;
+    if (!same) {
+      last_.emplace(toQFont(font));
+      lastFont_ = font;
+    }
+    return *last_;
+  }
+  std::optional<QFontMetricsF> last_;
+  Font lastFont_;
 };
 }  // namespace
 

@@ -1,6 +1,9 @@
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/canvas_qt.h"
 #include "platform/gfx/canvas_recording.h"
+#include "platform/text/qstring.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -346,6 +349,34 @@ TEST(CanvasText, LevelTextSitsOnTheFontsAscent) {
     ASSERT_GE(at10, 0);
     EXPECT_EQ(lowestRow(20, ground), at10 + 10);
     EXPECT_NEAR(at10, 3 + 10, 1);
+  }
+}
+
+TEST(CanvasText, ToolkitMeasurerAnswersEachFontAsAFreshMeasurementWould) {
+  // The measurer keeps the last font's metrics: every field the toolkit font depends on must
+  // make it measure afresh, and coming back to an earlier font must give that font's figures.
+  const std::string text = "\xCA\xEE\xEC\xED\xE0\xF2\xE0 12";
+  Font base;
+  base.height = -13;
+  std::vector<Font> fonts{base};
+  auto with = [&](auto change) {
+    Font f = base;
+    change(f);
+    fonts.push_back(f);
+  };
+  with([](Font& f) { f.face = "Tahoma"; });
+  with([](Font& f) { f.height = -20; });
+  with([](Font& f) { f.weight = 700; });
+  with([](Font& f) { f.italic = true; });
+  fonts.push_back(base);
+  fonts.push_back(base);
+  for (const Font& f : fonts) {
+    SCOPED_TRACE(f.face + " " + std::to_string(f.height) + " " + std::to_string(f.weight) + (f.italic ? " italic" : ""));
+    const QFontMetricsF fresh(toQFont(f));
+    const TextExtent e = defaultTextMeasurer().measure(f, text);
+    EXPECT_DOUBLE_EQ(e.width, fresh.horizontalAdvance(platform::text::toQString(text)));
+    EXPECT_DOUBLE_EQ(e.height, fresh.height());
+    EXPECT_DOUBLE_EQ(e.ascent, fresh.ascent());
   }
 }
 
