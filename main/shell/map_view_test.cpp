@@ -43,6 +43,17 @@ class NotingMapView : public MapView {
     if (drawStars) MapView::DrawMarkers(form, keepView);
   }
   void RemoveMapPhotos(Form1&) override { calls.push_back("RemoveMapPhotos"); }
+  void ShowPhotoViewer(Form1&, const std::string& photos, const std::string& id) override {
+    calls.push_back("ShowPhotoViewer " + photos + " " + id);
+  }
+};
+
+class NotingEditor : public CardEditorLink {
+ public:
+  std::vector<std::string>& calls;
+  explicit NotingEditor(std::vector<std::string>& c) : calls(c) {}
+  void SetGCart(const std::string& id) override { calls.push_back("SetGCart " + id); }
+  void FindColor(std::uint32_t colour) override { calls.push_back("FindColor " + std::to_string(colour)); }
 };
 
 class Zoom : public ::testing::Test {
@@ -67,6 +78,7 @@ class Zoom : public ::testing::Test {
     services.mapView = std::move(view);
     services.availableScreen = [] { return QSize(1920, 1080); };
     services.cards = &store;
+    services.editor = std::make_unique<NotingEditor>(editorCalls);
     services.mapData.table = &objects;
     form = std::make_unique<Form1>(std::move(services));
     form->MapWindow->resize(1000, 700);
@@ -116,6 +128,7 @@ class Zoom : public ::testing::Test {
   ComPtr<ComObject<LineforgeFoundation::stubs::IWindowStub>> window =
       ComObject<LineforgeFoundation::stubs::IWindowStub>::create();
   std::vector<std::string> logged;
+  std::vector<std::string> editorCalls;
   NotingMapView* map = nullptr;
   std::unique_ptr<Form1> form;
 };
@@ -472,6 +485,55 @@ TEST_F(Mouse, BeyondTheThresholdADragKeepsThePointUnderThePointer) {
   press(5.05, 5.05);
   release(5.05, 5.05);
   EXPECT_TRUE(actions().empty());
+}
+
+TEST_F(Mouse, PhotosEmptyMapAndTheEditor) {
+  ComPtr<IRectangle> photo;
+  doc.templates.PhotoClass->Create(8, 8, 0.1, 0.1, nullptr, photo.put());
+  photo->put_Name(platform::com::Bstr::fromCp1251("0a1b2c3d").get());
+  // Drawn (so hit) without a picture file.
+  photo->put_CustomDraw(VARIANT_TRUE);
+  ComPtr<IStyles> photoStyles;
+  photo->get_Styles(photoStyles.put());
+  photoStyles->put_NullBrush(VARIANT_FALSE);
+  press(8.05, 8.05);
+  release(8.05, 8.05);
+  EXPECT_EQ(actions(), (std::vector<std::string>{"Map    Photo    0a1b2c3d"}));
+  VARIANT_BOOL selected = VARIANT_FALSE;
+  photo->get_Selected(&selected);
+  EXPECT_EQ(selected, VARIANT_TRUE);
+  press(9.5, 9.5);
+  release(9.5, 9.5);
+  EXPECT_EQ(map->calls, (std::vector<std::string>{"ShowPhotoViewer 0a1b2c3d 0a1b2c3d", "RemoveMapPhotos"}));
+
+  torvel_main::State().EditorModeOn = true;
+  press(5.05, 5.05);
+  release(5.05, 5.05);
+  EXPECT_EQ(form->tSearch2->text(), "100");
+  // The area takes in half the outline's pen.
+  EXPECT_EQ(form->tSearch2->toolTip(), "x = 4.99975\ny = 4.99975\nw = 0.1005\nh = 0.1005");
+  // A press with another button or a key held picks the colour of the shape's class (here the
+  // building's, away from its house number).
+  map->WindowMouse(*form, 2, 5, 5.005, 5.095);
+  ComPtr<IStyles> cls;
+  doc.templates.PolygonClasses[1]->get_Styles(cls.put());
+  OLE_COLOR colour = 0;
+  cls->get_Color(&colour);
+  EXPECT_EQ(editorCalls, (std::vector<std::string>{"SetGCart G00100", "FindColor " + std::to_string(colour)}));
+  EXPECT_TRUE(map->PickedShape);
+}
+
+TEST_F(Mouse, OnlyAHalfHiddenBuildingIsCentred) {
+  // Around (5.05, 5.05) at 4.9 the laid-out window shows the first building whole, not the second.
+  setScale(4.9);
+  centre->result = platform::com::Variant(5.05);
+  centre->calls.clear();
+  press(5.05, 5.05);
+  release(5.05, 5.05);
+  EXPECT_TRUE(centrePuts().empty());
+  press(6.05, 5.05);
+  release(6.05, 5.05);
+  EXPECT_EQ(centrePuts(), (std::vector<std::string>{"X 6.05", "Y 5.05"}));
 }
 
 TEST_F(Mouse, FarClickZoomsToTheDistrict) {
