@@ -2,7 +2,8 @@
 
 #include "main/cards/card_page_startup.h"
 #include "main/cards/card_store_startup.h"
-#include "main/informers/informer_pane_services.h"
+#include "main/editor/editor_program.h"
+#include "main/informers/site_services.h"
 #include "main/map/builtinmapdata.h"
 #include "main/map/card_tables.h"
 #include "main/shell/log.h"
@@ -67,16 +68,31 @@ int main(int argc, char** argv) {
   cards.map = &mapLookup;
   cards.photos = &photoSlots;
   // The main window's load runs the city's map records (its step 16).
-  ui.MainWindowServices = [] {
+  // The editor joins the main window's link once the cards are read (editor mode only).
+  static torvel_editor::Form2Link* editorLink = nullptr;
+  ui.MainWindowServices = [&cards] {
     Form1Services services;
+    auto link = std::make_unique<torvel_editor::Form2Link>();
+    editorLink = link.get();
+    services.editor = std::move(link);
     services.mapData = {&torvel_data::fullMapData(), &mapObjects, &photoCatalogue};
     services.mapView = std::make_unique<MapView>();
     services.windows = std::make_unique<QtWindowServices>();
-    services.informers = std::make_unique<informers::InfoPaneServices>();
+    services.informers = std::make_unique<informers::SiteInformerServices>(cards.buildPage);
     return services;
   };
   torvel_main::StartupHooks hooks;
   hooks.cardStore = &cards;
+  hooks.showEditor = [&ui, &cards] {
+    // Closed, the window goes for good, as an unloaded form does; the link then reads closed.
+    torvel_editor::Form2* editor =
+        torvel_editor::MakeProgramEditor(torvel_main::Cards(), cards.buildPage, &mapLookup).release();
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    if (editorLink) editorLink->Attach(editor);
+    editor->show();
+    editor->lower();  // behind the main window
+    if (QWidget* main = ui.MainWindow()) main->raise();
+  };
   torvel_main::StartupContext context{program, arguments, platform::sys::systemClock(), exit, ui, hooks};
   torvel_main::Main(context);
   return app.exec();
