@@ -523,6 +523,25 @@ TEST_F(Mouse, PhotosEmptyMapAndTheEditor) {
   EXPECT_TRUE(map->PickedShape);
 }
 
+TEST_F(Mouse, BuildingNamesWithoutAnIdAreOnlyLogged) {
+  const char* names[] = {"gis|", "gis|abc", "gis|0", "gis|99999", "gis|12345678901234567890", "mrk|1"};
+  double x = 20;
+  for (const char* name : names) {
+    ComPtr<IPolygon> p;
+    doc.templates.PolygonClasses[1]->CreateEmpty(p.put());
+    for (auto [dx, dy] : {std::pair{0.0, 0.0}, {0.1, 0.0}, {0.1, 0.1}, {0.0, 0.1}}) p->AddNode(x + dx, 20 + dy, -1);
+    p->put_Name(platform::com::Bstr::fromCp1251(name).get());
+    press(x + 0.05, 20.05);
+    release(x + 0.05, 20.05);
+    ASSERT_FALSE(actions().empty()) << name;
+    EXPECT_EQ(actions().back(), std::string("Map    Building    ") + name);
+    x += 1;
+  }
+  EXPECT_TRUE(form->tSearch->text().isEmpty());
+  EXPECT_FALSE(form->KeepViewOnBack);
+  EXPECT_TRUE(map->HatchedShapeIds.empty());
+}
+
 TEST_F(Mouse, OnlyAHalfHiddenBuildingIsCentred) {
   // Around (5.05, 5.05) at 4.9 the laid-out window shows the first building whole, not the second.
   setScale(4.9);
