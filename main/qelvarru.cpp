@@ -3,7 +3,7 @@
 #include "main/cards/card_page_startup.h"
 #include "main/cards/card_store_startup.h"
 #include "main/editor/editor_program.h"
-#include "main/informers/informer_pane_services.h"
+#include "main/informers/site_services.h"
 #include "main/map/builtinmapdata.h"
 #include "main/map/card_tables.h"
 #include "main/shell/log.h"
@@ -69,14 +69,14 @@ int main(int argc, char** argv) {
   // The main window's load runs the city's map records (its step 16).
   // The editor joins the main window's link once the cards are read (editor mode only).
   static torvel_editor::Form2Link* editorLink = nullptr;
-  ui.MainWindowServices = [] {
+  ui.MainWindowServices = [&cards] {
     Form1Services services;
     auto link = std::make_unique<torvel_editor::Form2Link>();
     editorLink = link.get();
     services.editor = std::move(link);
     services.mapData = {&torvel_data::fullMapData(), &mapObjects, &photoCatalogue};
     services.windows = std::make_unique<QtWindowServices>();
-    services.informers = std::make_unique<informers::InfoPaneServices>();
+    services.informers = std::make_unique<informers::SiteInformerServices>(cards.buildPage);
     return services;
   };
   torvel_main::StartupHooks hooks;

@@ -122,6 +122,8 @@ class Form1 : public QWidget, public html::WelcomeHost {
   void Tabs_ClickOnRubricator();
 
   // Seams of the card pane and the search.
+  // The site news window's rows, for the news strip.
+  void PitLaneAdd(const std::string& row) { services_.informers->PitLaneAdd(*this, row); }
   void ShowKeyboard(int show) { services_.cardPane->ShowKeyboard(*this, show); }
   void BackToList() { services_.cardPane->BackToList(*this); }
   void ShowOneCart(std::int32_t cart) { services_.cardPane->ShowOneCart(*this, cart); }

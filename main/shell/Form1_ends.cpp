@@ -81,6 +81,8 @@ void InformerServices::Form8(Form1& form) {
   form.ProgramEnd().quit(0);
 }
 
+void InformerServices::PitLaneAdd(Form1&, const std::string& row) { torvel_main::LogEvent("PitLane    " + row, false); }
+
 void QtWindowServices::HookForm(Form1& form) { mdlHookForm::HookForm(form); }
 void QtWindowServices::HookMap(Form1& form) { mdlHookMap::HookMap(form); }
 void QtWindowServices::UnhookForm(Form1& form) { mdlHookForm::UnhookForm(form); }
