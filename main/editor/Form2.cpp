@@ -24,6 +24,7 @@
 
 #include "main/cards/format_phone.h"
 #include "main/editor/editor_tools.h"
+#include "main/editor/Form5.h"
 #include "main/editor/torvel_cart_adress.h"
 #include "main/shell/mdlMisc_window.h"
 #include "platform/sys/atomic_file.h"
@@ -239,9 +240,9 @@ void Form2::buildMenus() {
   tool("Рендеринг всех карточек...", &Form2::mnViewRender);
   tool("Список улиц...", &Form2::mnViewStreetsList);
   tool("Список адресов...", &Form2::mnViewAdresses);
-  // The mass action and the comparison window come with their own issues.
+  // The mass action comes with its own issue.
   view->addAction(q("Массовое действие с карточками..."))->setEnabled(false);
-  view->addAction(q("Сравнение карточек..."))->setEnabled(false);
+  tool("Сравнение карточек...", &Form2::mnCartsCompare);
   tool("Статистика...", &Form2::mnStat);
   view->addSeparator();
   tool("Список в буфер обмена", &Form2::mnViewClipboard)->setShortcut(QKeySequence("Ctrl+L"));
@@ -807,6 +808,21 @@ void Form2::mnViewClipboard() {
     QApplication::processEvents();
     clipboard->setText(ToQ(JoinLines(lines)));
   }
+}
+
+void Form2::mnCartsCompare() {
+  if (!compare_) {
+    Form5Env env;
+    env.editing = env_.editing;
+    env.shell = env_.shell;
+    env.openFile = env_.openFile;
+    auto* window = new Form5(std::move(env), this);
+    window->setWindowFlag(Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    compare_ = window;
+  }
+  compare_->showMaximized();
+  compare_->raise();
 }
 
 void Form2::mnViewHide() { lList_->setVisible(lList_->isHidden()); }

@@ -103,6 +103,9 @@ class Form2 : public QMainWindow {
   void mnViewAdresses();
   void mnViewClipboard();
   void mnViewHide();
+  // Shows the comparison window (one, modeless).
+  void mnCartsCompare();
+  QWidget* CompareWindow() const { return compare_; }
   std::string SqlExportFile() const;
 
   // Views for the program and tests.
@@ -200,6 +203,7 @@ class Form2 : public QMainWindow {
   QListWidget* lList_ = nullptr;
   QAction* pasteMisc_ = nullptr;
   QAction* deleteCart_ = nullptr;
+  QPointer<QWidget> compare_;
 };
 
 // The main window's link to the editor: open while the window is loaded.

@@ -431,4 +431,14 @@ TEST_F(EditorWindow, RenderLoadsEveryCardAndTimesOnTheClock) {
   EXPECT_EQ(form->CurrentCart().CartId, "G00005");
 }
 
+TEST_F(EditorWindow, ComparisonWindowIsOneAndModeless) {
+  form->mnCartsCompare();
+  QWidget* compare = form->CompareWindow();
+  ASSERT_NE(compare, nullptr);
+  EXPECT_TRUE(compare->isVisible());
+  EXPECT_FALSE(compare->isModal());
+  form->mnCartsCompare();
+  EXPECT_EQ(form->CompareWindow(), compare);
+}
+
 }  // namespace

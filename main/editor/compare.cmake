@@ -1,0 +1,3 @@
+# The card comparison window.
+target_sources(${ROOM} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Form5.cpp)
+qelvar_test(NAME form5_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/form5_test.cpp LIBS ${ROOM} LABEL gui)
