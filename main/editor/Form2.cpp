@@ -25,6 +25,7 @@
 #include "main/cards/format_phone.h"
 #include "main/editor/editor_tools.h"
 #include "main/editor/Form5.h"
+#include "main/editor/Form6.h"
 #include "main/editor/torvel_cart_adress.h"
 #include "main/shell/mdlMisc_window.h"
 #include "platform/sys/atomic_file.h"
@@ -258,7 +259,7 @@ void Form2::buildMenus() {
   QMenu* look = menuBar()->addMenu(q("Интерфейс"));
   for (const char* item : {"Установить цвет фона карты", "Установить цвет зданий торговли", "Установить вид леса"})
     look->addAction(q(item))->setEnabled(false);
-  menuBar()->addMenu(q("Логотипы"))->setEnabled(false);
+  connect(menuBar()->addAction(q("Логотипы")), &QAction::triggered, this, [this] { mnLogotypes(); });
 
   QMenu* list = menuBar()->addMenu(q("Список карточек"));
   connect(list->addAction(q("Упорядочить по дате изменения...")), &QAction::triggered, this,
@@ -823,6 +824,22 @@ void Form2::mnCartsCompare() {
   }
   compare_->showMaximized();
   compare_->raise();
+}
+
+void Form2::mnLogotypes() {
+  if (!logotypes_) {
+    Form6Env env;
+    env.appFolder = env_.appFolder;
+    env.dataFolder = env_.editing.dataFolder;
+    env.carts = env_.editing.carts;
+    env.openFile = env_.openFile;
+    auto* window = new Form6(std::move(env), this);
+    window->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    logotypes_ = window;
+  }
+  logotypes_->show();
+  logotypes_->raise();
 }
 
 void Form2::mnViewHide() { lList_->setVisible(lList_->isHidden()); }

@@ -106,6 +106,9 @@ class Form2 : public QMainWindow {
   // Shows the comparison window (one, modeless).
   void mnCartsCompare();
   QWidget* CompareWindow() const { return compare_; }
+  // Shows the logotype review window (one, modeless).
+  void mnLogotypes();
+  QWidget* LogotypesWindow() const { return logotypes_; }
   std::string SqlExportFile() const;
 
   // Views for the program and tests.
@@ -204,6 +207,7 @@ class Form2 : public QMainWindow {
   QAction* pasteMisc_ = nullptr;
   QAction* deleteCart_ = nullptr;
   QPointer<QWidget> compare_;
+  QPointer<QWidget> logotypes_;
 };
 
 // The main window's link to the editor: open while the window is loaded.

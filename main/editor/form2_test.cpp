@@ -431,7 +431,7 @@ TEST_F(EditorWindow, RenderLoadsEveryCardAndTimesOnTheClock) {
   EXPECT_EQ(form->CurrentCart().CartId, "G00005");
 }
 
-TEST_F(EditorWindow, ComparisonWindowIsOneAndModeless) {
+TEST_F(EditorWindow, ComparisonAndLogotypeWindowsAreOneEach) {
   form->mnCartsCompare();
   QWidget* compare = form->CompareWindow();
   ASSERT_NE(compare, nullptr);
@@ -439,6 +439,13 @@ TEST_F(EditorWindow, ComparisonWindowIsOneAndModeless) {
   EXPECT_FALSE(compare->isModal());
   form->mnCartsCompare();
   EXPECT_EQ(form->CompareWindow(), compare);
+
+  form->mnLogotypes();
+  QWidget* logos = form->LogotypesWindow();
+  ASSERT_NE(logos, nullptr);
+  EXPECT_TRUE(logos->isVisible());
+  form->mnLogotypes();
+  EXPECT_EQ(form->LogotypesWindow(), logos);
 }
 
 }  // namespace
