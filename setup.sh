@@ -40,3 +40,9 @@ fi
 
 cmake --preset release
 cmake --build --preset release
+
+# The map control and the engine library of the archive program folder, registered for the user
+# who runs this script (one registration serves both program folders; `comreg -u <lib>` undoes it).
+for lib in libVTX.so libVTXAX.so; do
+  build/release/bin/comreg "$(pwd)/build/city/qelvarru/$lib"
+done

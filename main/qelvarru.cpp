@@ -3,10 +3,11 @@
 #include "main/cards/card_page_startup.h"
 #include "main/cards/card_store_startup.h"
 #include "main/editor/editor_program.h"
-#include "main/informers/site_services.h"
+#include "main/informers/news_strip.h"
 #include "main/map/builtinmapdata.h"
 #include "main/map/card_tables.h"
 #include "main/shell/log.h"
+#include "main/shell/map_view.h"
 #include "main/shell/startup.h"
 #include "main/shell/startup_qt.h"
 #include "platform/sys/clock.h"
@@ -75,8 +76,9 @@ int main(int argc, char** argv) {
     editorLink = link.get();
     services.editor = std::move(link);
     services.mapData = {&torvel_data::fullMapData(), &mapObjects, &photoCatalogue};
+    services.mapView = std::make_unique<MapView>();
     services.windows = std::make_unique<QtWindowServices>();
-    services.informers = std::make_unique<informers::SiteInformerServices>(cards.buildPage);
+    services.informers = std::make_unique<informers::NewsInformerServices>(cards.buildPage);
     return services;
   };
   torvel_main::StartupHooks hooks;

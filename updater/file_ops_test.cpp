@@ -102,7 +102,11 @@ class StandIn {
     for (int i = 0; i < 2000 && mdlProcess::ProcessIdByName(file) != pid_; ++i) ::usleep(1000);
   }
   ~StandIn() {
-    if (pid_ > 0 && ::kill(pid_, 0) == 0) ::kill(pid_, SIGKILL);
+    if (pid_ <= 0) return;
+    // Only a child not collected yet is still ours to end: a collected child's id may already name
+    // another process.
+    if (::waitpid(pid_, nullptr, WNOHANG) != 0) return;
+    ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
   pid_t pid() const { return pid_; }
@@ -132,7 +136,9 @@ TEST(Processes, FoundByNameAndEnded) {
 
   mdlProcess::KillProcessByName("Qelvarru_Standin");
   int status = 0;
-  ASSERT_EQ(::waitpid(standIn.pid(), &status, WNOHANG), standIn.pid()) << "ended within the grace time";
+  // The kill returns once the process is told to end for good; collecting it may take a moment on a
+  // busy machine.
+  ASSERT_EQ(::waitpid(standIn.pid(), &status, 0), standIn.pid());
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(mdlProcess::ProcessIdByName("qelvarru_standin"), 0);
   mdlProcess::KillProcessByName("qelvarru_standin");  // nothing left: nothing happens

@@ -7,8 +7,16 @@
 #include "engine/shapes/geometry.h"
 #include "platform/com/comptr.h"
 
+#include <list>
+#include <vector>
+
 class CVTXObject;
 class CVTXType;
+class CVTXLayer;
+template <class T>
+class CIndexedObList;
+struct DocumentAutomationHooks;
+class CVTXGrid;
 class CVTXParameters;
 class CVTXDrawParameters;
 
@@ -18,6 +26,28 @@ platform::com::ComPtr<IShape> MakeShapeObject(CVTXObject& shape);
 // Likewise for a class (IClass; the kind's factory interface by query).
 platform::com::ComPtr<IClass> MakeClassObject(CVTXType& type);
 platform::com::ComPtr<IParameters> MakeParametersObject(CVTXParameters& map);
+// The layer's automation object, bound to the layer and cached in its field.
+platform::com::ComPtr<ILayer> MakeLayerObject(CVTXLayer& layer);
+
+// Live collections bound to a list inside an engine object (not owned), cached in `cacheSlot` (no
+// reference), kept alive and answered as Parent by `owner`.
+platform::com::ComPtr<ILayers> BindLayersObject(const std::vector<CVTXLayer*>& list, ILayers** cacheSlot,
+                                                IUnknown* owner);
+platform::com::ComPtr<IClasses> BindClassesObject(const std::list<CVTXType*>& list, IClasses** cacheSlot,
+                                                  IUnknown* owner);
+platform::com::ComPtr<IShapes> BindShapesObject(const CIndexedObList<CVTXObject>& list, IShapes** cacheSlot,
+                                                IUnknown* owner);
+platform::com::ComPtr<IShapes> BindShapesObject(const std::list<CVTXObject*>& list, IShapes** cacheSlot,
+                                                IUnknown* owner);
+// A collection of its own over `shapes`, as a search result: it holds the shapes' automation objects,
+// so a shape deleted later answers 0x800A6001 instead of being read from freed memory.
+platform::com::ComPtr<IShapes> NewShapesObject(const std::vector<CVTXObject*>& shapes, IUnknown* owner);
+
+// The grid's automation object, bound to the grid, cached in `cacheSlot`, its owner the grid's document.
+platform::com::ComPtr<IGrid> MakeGridObject(CVTXGrid& grid, IGrid** cacheSlot);
+
+// Fills the document's automation makers and installs the map window's object maker.
+void InstallEngineAutomation(DocumentAutomationHooks& hooks);
 // The shape's own drawing parameters are about to be replaced or dropped: the styles object the
 // shape's automation object caches (may be null) is detached, so a client still holding it gets
 // errors instead of reaching the freed record.

@@ -76,7 +76,13 @@ class CClassProxy : public ProxyBase<Kind, IClass, CVTXType, coclass>, public Ow
   }
 
  public:
-  HRESULT get_Shapes(IShapes** pVal) override { return notBuilt(pVal); }
+  // Live views of the class's shapes and child classes, kept alive by this object.
+  HRESULT get_Shapes(IShapes** pVal) override {
+    if (detached()) return destroyed();
+    return HandOutCached(shapes_, pVal, [&] {
+      return BindShapesObject(object_->GetShapes(), &shapes_, static_cast<Kind*>(this));
+    });
+  }
   HRESULT get_Name(BSTR* pVal) override {
     if (detached()) return destroyed();
     if (!pVal) return E_POINTER;
@@ -162,7 +168,12 @@ class CClassProxy : public ProxyBase<Kind, IClass, CVTXType, coclass>, public Ow
   HRESULT get_ClassID(KvtClassEnum* pVal) override {
     return read(pVal, [](const CVTXType& t) { return t.GetClassId(); });
   }
-  HRESULT get_Childs(IClasses** pVal) override { return notBuilt(pVal); }
+  HRESULT get_Childs(IClasses** pVal) override {
+    if (detached()) return destroyed();
+    return HandOutCached(childs_, pVal, [&] {
+      return BindClassesObject(object_->GetChilds(), &childs_, static_cast<Kind*>(this));
+    });
+  }
   HRESULT get_Parameters(IParameters** pVal) override {
     if (detached()) return destroyed();
     if (!pVal) return E_POINTER;
@@ -192,7 +203,13 @@ class CClassProxy : public ProxyBase<Kind, IClass, CVTXType, coclass>, public Ow
     *pVal = nullptr;
     return GetCOMApplication().GetInterface().copyTo(pVal);
   }
-  HRESULT get_Parent(ILayer** pVal) override { return notBuilt(pVal); }
+  HRESULT get_Parent(ILayer** pVal) override {
+    if (detached()) return destroyed();
+    if (!pVal) return E_POINTER;
+    *pVal = nullptr;
+    CVTXLayer* l = layer();
+    return l ? l->GetInterface().copyTo(pVal) : S_OK;
+  }
   HRESULT ChangePosition(IClass* NewParent, IClass* Brother, LONG Option) override {
     if (detached()) return destroyed();
     CVTXLayer* l = layer();
@@ -238,7 +255,11 @@ class CClassProxy : public ProxyBase<Kind, IClass, CVTXType, coclass>, public Ow
   }
 
  protected:
-  void onDetached() override { DropProxy(styles_); }
+  void onDetached() override {
+    DropProxy(styles_);
+    DropProxy(shapes_);
+    DropProxy(childs_);
+  }
 
   // Collections and layer objects come with their own automation objects.
   template <class I>
@@ -249,6 +270,8 @@ class CClassProxy : public ProxyBase<Kind, IClass, CVTXType, coclass>, public Ow
   }
 
   IStyles* styles_ = nullptr;
+  IShapes* shapes_ = nullptr;
+  IClasses* childs_ = nullptr;
   OwnerNotify notify_{*this};
 };
 

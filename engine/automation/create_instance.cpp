@@ -10,7 +10,18 @@
 using platform::com::ComObject;
 using platform::com::ComPtr;
 
+namespace VTXGlobalNS {
+ComPtr<IUnknown> MakeUnboundCollection(REFCLSID clsid);
+ComPtr<IUnknown> MakeUnboundLayer();
+ComPtr<IUnknown> MakeUnboundWindow();
+ComPtr<IUnknown> MakeUnboundGrid();
+}  // namespace VTXGlobalNS
+
 namespace {
+
+ComPtr<IUnknown> makeLayers() { return VTXGlobalNS::MakeUnboundCollection(CLSID_Layers); }
+ComPtr<IUnknown> makeClasses() { return VTXGlobalNS::MakeUnboundCollection(CLSID_Classes); }
+ComPtr<IUnknown> makeShapes() { return VTXGlobalNS::MakeUnboundCollection(CLSID_Shapes); }
 
 template <class Impl>
 ComPtr<IUnknown> makeUnbound() {
@@ -33,16 +44,16 @@ struct CreatableClass {
 
 // Every creatable class of the type library; the rest answer null until their objects are built.
 const std::array<CreatableClass, 15> kClassTable = {{
-    {&CLSID_Grid, nullptr},
+    {&CLSID_Grid, &VTXGlobalNS::MakeUnboundGrid},
     {&CLSID_Point, &makeUnbound<CPointProxy>},
     {&CLSID_Rect, &makeUnbound<CRectProxy>},
-    {&CLSID_Window, nullptr},
+    {&CLSID_Window, &VTXGlobalNS::MakeUnboundWindow},
     {&CLSID_PlugIns, nullptr},
     {&CLSID_Styles, &makeUnbound<CStylesProxy>},
-    {&CLSID_Layer, nullptr},
-    {&CLSID_Layers, nullptr},
-    {&CLSID_Classes, nullptr},
-    {&CLSID_Shapes, nullptr},
+    {&CLSID_Layer, &VTXGlobalNS::MakeUnboundLayer},
+    {&CLSID_Layers, &makeLayers},
+    {&CLSID_Classes, &makeClasses},
+    {&CLSID_Shapes, &makeShapes},
     {&CLSID_PlugInLinks, nullptr},
     {&CLSID_Parameters, &makeUnbound<CParametersProxy>},
     {&CLSID_Message, nullptr},

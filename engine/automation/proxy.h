@@ -29,6 +29,9 @@ class CVTXObject;
 class CVTXType;
 class CVTXDrawParameters;
 class CVTXParameters;
+class CVTXLayer;
+class CVTXWnd;
+class CVTXGrid;
 
 // The binding of an automation object. Private to the engine library (not in the type library).
 struct IProxy : IUnknown {
@@ -132,9 +135,19 @@ class OwnerNotify final : public IOwnerNotify {
 
 // --- the binding ---
 
+// A binding object the automation object makes for itself and always owns (a view of an engine
+// list, say): destroyed with the binding.
+struct OwnedBinding {
+  virtual ~OwnedBinding() = default;
+};
+
 namespace proxy_detail {
+inline void destroyOwned(OwnedBinding* binding) { delete binding; }
 void destroyOwned(CVTXObject* shape);
 inline void destroyOwned(CVTXType*) {}  // a class is never destroyed by its automation object
+inline void destroyOwned(CVTXLayer*) {}  // nor a layer or a window
+inline void destroyOwned(CVTXWnd*) {}
+inline void destroyOwned(CVTXGrid*) {}  // the document's one grid
 void destroyOwned(CVTXDrawParameters* parameters);
 void destroyOwned(CVTXParameters* map);
 inline void destroyOwned(CDPoint* p) { delete p; }

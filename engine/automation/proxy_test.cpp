@@ -195,8 +195,19 @@ TEST(CreateInstance, ValueObjectsComeUnboundUntilAttached) {
     EXPECT_TRUE(VTXGlobalNS::CreateInstance(*id));
   }
   // Shapes and classes come only from the engine objects; the rest come with their own objects.
-  for (const CLSID* id : {&CLSID_Polygon, &CLSID_PolygonClass, &CLSID_Layer}) {
+  for (const CLSID* id : {&CLSID_Polygon, &CLSID_PolygonClass}) {
     EXPECT_FALSE(VTXGlobalNS::CreateInstance(*id));
+  }
+  // Collections, layers and windows come unbound, like the value objects.
+  for (const CLSID* id : {&CLSID_Layer, &CLSID_Layers, &CLSID_Classes, &CLSID_Shapes, &CLSID_Window}) {
+    ComPtr<IUnknown> made = VTXGlobalNS::CreateInstance(*id);
+    ASSERT_TRUE(made);
+    ComPtr<IDispatch> dispatch = made.as<IDispatch>();
+    ASSERT_TRUE(dispatch);
+    ComPtr<IProxy> proxy = made.as<IProxy>();
+    void* bound = &proxy;
+    proxy->GetObject(&bound);
+    EXPECT_EQ(bound, nullptr);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/automation/automation.h"
 #include "engine/automation/proxy.h"
+#include "engine/document/layer.h"
 #include "engine/document/application.h"
 #include "engine/document/strings.h"
 #include "engine/shapes/arc.h"
@@ -104,8 +105,10 @@ class CShapeProxy : public ProxyBase<Kind, IShape, CVTXObject, coclass>,
   }
   HRESULT get_Layer(ILayer** pVal) override {
     if (detached()) return destroyed();
-    if (pVal) *pVal = nullptr;
-    return E_NOTIMPL;  // layer objects are not made yet
+    if (!pVal) return E_POINTER;
+    *pVal = nullptr;
+    auto* layer = dynamic_cast<CVTXLayer*>(object_->GetLayer());
+    return layer ? layer->GetInterface().copyTo(pVal) : S_OK;
   }
   HRESULT get_Selected(VARIANT_BOOL* pVal) override {
     if (detached()) return destroyed();

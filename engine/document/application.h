@@ -60,7 +60,20 @@ class CVTXApplication {
   virtual void SetNotifyString(const std::string& text);
   // Sees every new log entry before it is stored; true drops it.
   virtual bool HookLogEvent(CVTXLog& entry);
+
+  // A host's start and end with the engine (host_startup.cpp): InitInstance runs the engine's
+  // Initialize, ExitInstance its Terminate.
+  bool InitInstance();
+  void ExitInstance();
 };
+
+// The engine's part of a host's start, in the host's order: CombineWithVTX (kept as an export for
+// hosts that call it; the engine needs nothing joined), SetAppPointer, InitActiveX, InitInstance,
+// SetInterface. Terminate clears the engine-wide log and lets go of the host's application object.
+bool InitActiveX(bool initialize);
+bool Initialize();
+void Terminate();
+extern "C" void* CombineWithVTX();
 
 class CVTXApplicationCOM {
  public:

@@ -1,9 +1,14 @@
 #include "engine/document/document_automation_hooks.h"
 
+#include "engine/automation/automation.h"
 #include "engine/automation/proxy.h"
 
 DocumentAutomationHooks& DocumentAutomationHooks::Get() {
-  static DocumentAutomationHooks hooks;
+  static DocumentAutomationHooks hooks = [] {
+    DocumentAutomationHooks made;
+    InstallEngineAutomation(made);
+    return made;
+  }();
   return hooks;
 }
 

@@ -36,6 +36,7 @@ void CVTXDocumentCOM::dropAutomationObjects() {
   DropProxy(calculatedAreaObject_);
   DropProxy(layersObject_);
   if (hooks().removeAllEventSinks) hooks().removeAllEventSinks(*this);
+  if (hooks().setIEDocument) hooks().setIEDocument(*this, nullptr);  // lets the page script go
 }
 
 HRESULT CVTXDocumentCOM::OnOwnedChanged(const double*) {

@@ -11,7 +11,11 @@ namespace ev = dispid::IDocumentEvents;
 
 // The automation objects that events hand to sinks, one function per kind. Each engine object makes
 // its own once the object model exists; until then they are null.
-Variant eventObject(CVTXLayer* layer) { return Variant(layer ? layer->GetInterface() : static_cast<IDispatch*>(nullptr)); }
+Variant eventObject(CVTXLayer* layer) {
+  platform::com::ComPtr<ILayer> object;
+  if (layer) object = layer->GetInterface();
+  return Variant(static_cast<IDispatch*>(object.get()));
+}
 Variant eventObject(CVTXType* type) {
   platform::com::ComPtr<IClass> object = type ? type->GetInterface() : nullptr;
   return Variant(static_cast<IDispatch*>(object.get()));

@@ -1,6 +1,8 @@
 #include "engine/document/layer.h"
 
 #include "engine/document/document.h"
+#include "engine/automation/automation.h"
+#include "engine/automation/proxy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,7 +84,13 @@ CVTXLayer::CVTXLayer() {
   selection_.SetLayer(this);
 }
 
-CVTXLayer::~CVTXLayer() { DeleteContents(); }
+CVTXLayer::~CVTXLayer() {
+  // Clients holding the layer object get errors from now on instead of reaching the freed layer.
+  DropProxy(automation_);
+  DeleteContents();
+}
+
+platform::com::ComPtr<ILayer> CVTXLayer::GetInterface() { return MakeLayerObject(*this); }
 
 DocumentLink* CVTXLayer::GetDocumentLink() { return doc_; }
 

@@ -13,6 +13,7 @@
 #include "engine/shapes/object.h"
 #include "engine/shapes/selection.h"
 #include "engine/shapes/type.h"
+#include "platform/com/comptr.h"
 #include "platform/com/guid.h"
 #include "platform/gfx/canvas.h"
 #include "platform/sys/archive.h"
@@ -26,7 +27,7 @@
 #include <vector>
 
 class CVTXDocumentCOM;
-struct IDispatch;
+struct ILayer;
 
 // The two shapes of one connection.
 struct CConn {
@@ -71,8 +72,9 @@ class CVTXLayer final : public platform::sys::ArchiveObject, public LayerLink {
   // The next connection key.
   std::int32_t GenerateID() { return ++lastConnectionKey_; }
   std::int32_t GetLastConnectionKey() const { return lastConnectionKey_; }
-  // The automation object; none until the object model exists.
-  IDispatch* GetInterface() { return nullptr; }
+  // The automation object, made on first request and cached (without a reference) while held.
+  platform::com::ComPtr<ILayer> GetInterface();
+  ILayer** AutomationCache() { return &automation_; }
   // Position in the document's layer list; −1 when not listed.
   int GetIndex() const;
   bool SetIndex(int index);
@@ -191,6 +193,7 @@ class CVTXLayer final : public platform::sys::ArchiveObject, public LayerLink {
   std::array<double, 4> reserved_{};
   // Forgotten whenever the tree changes: a class's address may be taken by a new one.
   mutable std::unordered_map<const CVTXType*, AreaIndex> areaIndex_;
+  ILayer* automation_ = nullptr;
 };
 
 namespace VTXGlobalNS {

@@ -178,6 +178,7 @@ CVTXWnd::~CVTXWnd() {
   timers_.clear();
   if (interface_ && gMaker) gMaker->DropWindowObject(interface_);
   interface_ = nullptr;
+  sink_ = nullptr;
   SetDocCore(nullptr);
 }
 
@@ -207,20 +208,29 @@ void CVTXWnd::SetClientCursor(std::optional<QCursor> cursor) {
 }
 
 platform::com::ComPtr<IWindow> CVTXWnd::GetInterface() {
-  if (!interface_ && gMaker) interface_ = gMaker->MakeWindowObject(*this);
+  if (!interface_ && gMaker) {
+    interface_ = gMaker->MakeWindowObject(*this);
+    // Asked once: every mouse move goes to the sink. Uncounted, like the object it belongs to.
+    sink_ = nullptr;
+    platform::com::ComPtr<IWindowSink> sink;
+    platform::com::ComPtr<IWindow> made(interface_);
+    if (made && SUCCEEDED(made->QueryInterface(IWindowSink::iid, sink.putVoid()))) sink_ = sink.get();
+    return made;
+  }
   return platform::com::ComPtr<IWindow>(interface_);
 }
 
 void CVTXWnd::ForgetInterface(IWindow* object) {
-  if (interface_ == object) interface_ = nullptr;
+  if (interface_ == object) {
+    interface_ = nullptr;
+    sink_ = nullptr;
+  }
 }
 
 template <class Call>
 void CVTXWnd::toSink(Call call) {
-  if (!interface_) return;
-  platform::com::ComPtr<IWindowSink> sink;
-  if (FAILED(interface_->QueryInterface(IWindowSink::iid, sink.putVoid())) || !sink) return;
-  call(*sink);
+  // The object keeps itself alive while it raises the event, whatever a handler lets go.
+  if (interface_ && sink_) call(*sink_);
 }
 
 // ---------------------------------------------------------------------------------------------

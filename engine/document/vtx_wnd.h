@@ -192,6 +192,7 @@ class CVTXWnd : public CScrollWndWidget, public MapWindowLink {
   View* view_;
   std::optional<QCursor> clientCursor_;
   IWindow* interface_ = nullptr;
+  IWindowSink* sink_ = nullptr;  // the same object's sink, while interface_ is set
   // What the buffer must draw again before it is shown (viewport pixels).
   QRegion dirty_;
   std::map<int, std::unique_ptr<platform::ui::Timer>> timers_;

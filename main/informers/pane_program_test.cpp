@@ -100,9 +100,12 @@ TEST_F(KioskProgram, ReadsTheNineReportsAndTheRates) {
 
 TEST_F(KioskProgram, ClosedHostsLogOneErrorPerRead) {
   pointAt("http://127.0.0.1:" + std::to_string(testsite::Site::closedPort()));
-  const std::string log = runUntil("Error    ", 10);
+  const std::string log = runUntil("Error    ", 12);
   EXPECT_EQ(count(log, "    Rates    Error    "), 1u);
-  EXPECT_EQ(count(log, "    Error    "), 10u);
+  EXPECT_EQ(count(log, "    News    RegNum    Error    "), 1u);
+  EXPECT_EQ(count(log, "    News    NewsProm    Error    "), 1u);
+  // The site's feeds ask a second after the load and may join before the program is stopped.
+  EXPECT_GE(count(log, "    Error    "), 12u);
   EXPECT_EQ(count(log, "    Weather    XTAL    Error    "), 1u);
 }
 

@@ -220,6 +220,8 @@ class Form1 : public QWidget, public html::WelcomeHost {
   int32_t MapWindowHandle = 0;
   QWidget* CardPaneHandle = nullptr;
   bool MapLoading = false;
+  // True while the star markers fit the view: that scale change does not redraw them.
+  bool FittingView = false;
   bool LoadInProgress = false;
   int PaneWidth = 437;
   std::string CurrentPanelState;

@@ -44,6 +44,10 @@ class CardEditorLink {
   virtual ~CardEditorLink() = default;
   virtual bool EditorOpen() const { return false; }
   virtual void Unload() {}
+  // Shows the building card ("G" and the map object id in five digits).
+  virtual void SetGCart(const std::string& /*cardId*/) {}
+  // Shows the colour picker, set to this colour.
+  virtual void FindColor(std::uint32_t /*colour*/) {}
   // The entries of the editor's search list, first to last; each holds a card id at characters 6–11.
   virtual std::vector<std::string> SearchEntries() const { return {}; }
   // Selects entry `index` (0-based) of that list and opens its card in the editor.

@@ -26,3 +26,8 @@ class MapControlSite {
 
 // A plain widget without document, not required.
 std::unique_ptr<MapControlSite> StandInMapControlSite();
+
+// The map control from the user's class registry (LineforgeActiveX.LineforgeControl), hosted on
+// the map widget; required: when it cannot be created or activated, Control() is null and the
+// main window's load fails.
+std::unique_ptr<MapControlSite> LineforgeMapControlSite();

@@ -272,20 +272,30 @@ MapLayerGuids CreateMapLayers(IDocument& doc) {
 }
 
 void CreateStyleTemplates(IDocument& doc, const MapLayerGuids& layers, StyleTemplates& out) {
+  CreateStyleTemplates(
+      [&](int layerIndex, KvtClassEnum kind, const std::string& where) {
+        const Layer which = static_cast<Layer>(layerIndex);
+        // The layer is looked up again for every template, by its GUID text.
+        ComPtr<ILayers> all;
+        check(doc.get_Layers(all.put()), (where + "IDocument.Layers").c_str());
+        if (!all) throw MapCallFailed(where + "IDocument.Layers", E_POINTER);
+        ComPtr<ILayer> layer;
+        platform::com::Variant key = platform::com::Variant::fromCp1251(guidOf(layers, which));
+        check(all->Item(key, layer.put()), (where + "ILayers.Item").c_str());
+        if (!layer) throw MapCallFailed(where + "ILayers.Item", E_POINTER);
+        ComPtr<IClass> cls;
+        check(layer->CreateClass(kind, nullptr, 0, 0, cls.put()), (where + "ILayer.CreateClass").c_str());
+        return cls;
+      },
+      out);
+}
+
+void CreateStyleTemplates(const TemplateClassMaker& make, StyleTemplates& out) {
   int number = 0;
   for (const Row& row : templateRows()) {
     ++number;
     const std::string where = "template " + std::to_string(number) + ": ";
-    // The layer is looked up again for every template, by its GUID text.
-    ComPtr<ILayers> all;
-    check(doc.get_Layers(all.put()), (where + "IDocument.Layers").c_str());
-    if (!all) throw MapCallFailed(where + "IDocument.Layers", E_POINTER);
-    ComPtr<ILayer> layer;
-    platform::com::Variant key = platform::com::Variant::fromCp1251(guidOf(layers, row.layer));
-    check(all->Item(key, layer.put()), (where + "ILayers.Item").c_str());
-    if (!layer) throw MapCallFailed(where + "ILayers.Item", E_POINTER);
-    ComPtr<IClass> cls;
-    check(layer->CreateClass(row.kind, nullptr, 0, 0, cls.put()), (where + "ILayer.CreateClass").c_str());
+    ComPtr<IClass> cls = make(static_cast<int>(row.layer), row.kind, where);
     if (!cls) throw MapCallFailed(where + "ILayer.CreateClass", E_POINTER);
     for (const Value& v : row.values) {
       if (v.prop == Prop::MaxScale)

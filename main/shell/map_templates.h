@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -57,6 +58,11 @@ void ConfigureDocument(IDocument& doc, bool antiAliasing);
 MapLayerGuids CreateMapLayers(IDocument& doc);
 // The 42 templates in their fixed order; a failure names the template's row (1-based).
 void CreateStyleTemplates(IDocument& doc, const MapLayerGuids& layers, StyleTemplates& out);
+// The same templates from classes made elsewhere: the maker gets the layer's place in
+// CreateMapLayers' order (0 Photo … 6 Rayons), the class kind and the row's text for errors.
+using TemplateClassMaker =
+    std::function<platform::com::ComPtr<IClass>(int layer, KvtClassEnum kind, const std::string& where)>;
+void CreateStyleTemplates(const TemplateClassMaker& make, StyleTemplates& out);
 // Scale 45 600 ÷ the window's width, then the centre (8.13, 6.94).
 void SetInitialView(IDocument& doc, IWindow& window);
 

@@ -15,7 +15,8 @@ target_link_libraries(citydata PRIVATE citydata_model)
 
 # ---------------------------------------------------------------------------------------------
 # The ready program folders, made by every build:
-#   <root>/city/qelvarru/            archive mode: both programs (with the component library they link), html/, photo/, logotypes/, and the
+#   <root>/city/qelvarru/            archive mode: both programs (with the component library they link,
+#                                    the engine library libVTX.so and the map control libVTXAX.so), html/, photo/, logotypes/, and the
 #                                     carts/ and rub/ archives of `updater pack`; no data/ beside it
 #   <root>/city-editor/bin/          editor mode: both programs and the same pictures and pages,
 #   <root>/city-editor/data/         with the card and rubricator texts beside them
@@ -48,10 +49,12 @@ if(NOT QELVAR_FUZZ)
   set(_copy_program_files
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${_archive}/html ${_archive}/photo ${_archive}/logotypes
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${_gen}/full/program ${_archive}
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:qelvarru> $<TARGET_FILE:updater> $<TARGET_FILE:platform_com> ${_archive}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:qelvarru> $<TARGET_FILE:updater> $<TARGET_FILE:platform_com>
+            $<TARGET_FILE:VTX> $<TARGET_FILE:VTXAX> ${_archive}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${_editor}/bin/html ${_editor}/bin/photo ${_editor}/bin/logotypes ${_editor}/data
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${_gen}/full/program ${_editor}/bin
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:qelvarru> $<TARGET_FILE:updater> $<TARGET_FILE:platform_com> ${_editor}/bin
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:qelvarru> $<TARGET_FILE:updater> $<TARGET_FILE:platform_com>
+            $<TARGET_FILE:VTX> $<TARGET_FILE:VTXAX> ${_editor}/bin
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${_gen}/full/data ${_editor}/data)
   add_custom_command(
     OUTPUT ${_gen}/folders.stamp
@@ -59,7 +62,7 @@ if(NOT QELVAR_FUZZ)
     COMMAND ${CMAKE_COMMAND} -E env QELVAR_UNATTENDED=1 QELVAR_SETTINGS_FILE=${_pack_settings}
             $<TARGET_FILE:updater> pack
     COMMAND ${CMAKE_COMMAND} -E touch ${_gen}/folders.stamp
-    DEPENDS ${_gen}/full/manifest.txt qelvarru updater ${_pack_settings}
+    DEPENDS ${_gen}/full/manifest.txt qelvarru updater VTX VTXAX ${_pack_settings}
     COMMENT "Filling the program folders ${_archive} and ${_editor}"
     VERBATIM)
   add_custom_target(city_folders ALL DEPENDS ${_gen}/folders.stamp)

@@ -1,0 +1,2 @@
+# The real map control's place on the main window.
+target_sources(${ROOM} PRIVATE lineforge_site.cpp)
