@@ -19,9 +19,16 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
+#include "main/cards/format_phone.h"
+#include "main/editor/editor_tools.h"
+#include "main/editor/Form5.h"
+#include "main/editor/Form6.h"
 #include "main/editor/torvel_cart_adress.h"
+#include "main/shell/mdlMisc_window.h"
+#include "platform/sys/atomic_file.h"
 #include "main/html/torvel_shtml_sc.h"
 #include "main/shell/mdlFileSystem.h"
 #include "platform/settings/store.h"
@@ -223,18 +230,25 @@ void Form2::buildSearchPanel() {
 
 void Form2::buildMenus() {
   QMenu* view = menuBar()->addMenu(q("Просмотр"));
-  // The tool lists, the mass action and the comparison window come with their own windows.
-  for (const char* item : {"Неправильные телефоны...", "Без рубрик...", "Использование рубрик...",
-                           "Рендеринг всех карточек...", "Список улиц...", "Список адресов...",
-                           "Массовое действие с карточками...", "Статистика..."})
-    view->addAction(q(item))->setEnabled(false);
-  QAction* copyList = view->addAction(q("Список в буфер обмена"));
-  copyList->setShortcut(QKeySequence("Ctrl+L"));
-  copyList->setEnabled(false);
-  QAction* hideList = view->addAction(q("Скрыть список"));
-  hideList->setShortcut(QKeySequence("Ctrl+H"));
-  hideList->setEnabled(false);
-  view->addAction(q("Сравнение карточек..."))->setEnabled(false);
+  const auto tool = [&](const char* caption, void (Form2::*run)()) {
+    QAction* action = view->addAction(q(caption));
+    connect(action, &QAction::triggered, this, [this, run] { (this->*run)(); });
+    return action;
+  };
+  tool("Неправильные телефоны...", &Form2::mnViewTels);
+  tool("Без рубрик...", &Form2::mnViewRubricator);
+  tool("Использование рубрик...", &Form2::mnViewRubStat);
+  tool("Рендеринг всех карточек...", &Form2::mnViewRender);
+  tool("Список улиц...", &Form2::mnViewStreetsList);
+  tool("Список адресов...", &Form2::mnViewAdresses);
+  // The mass action comes with its own issue.
+  view->addAction(q("Массовое действие с карточками..."))->setEnabled(false);
+  tool("Сравнение карточек...", &Form2::mnCartsCompare);
+  tool("Статистика...", &Form2::mnStat);
+  view->addSeparator();
+  tool("Список в буфер обмена", &Form2::mnViewClipboard)->setShortcut(QKeySequence("Ctrl+L"));
+  view->addSeparator();
+  tool("Скрыть список", &Form2::mnViewHide)->setShortcut(QKeySequence("Ctrl+H"));
 
   QMenu* card = menuBar()->addMenu(q("Карточка"));
   pasteMisc_ = card->addAction(q("Вставить «Misc»"));
@@ -245,7 +259,7 @@ void Form2::buildMenus() {
   QMenu* look = menuBar()->addMenu(q("Интерфейс"));
   for (const char* item : {"Установить цвет фона карты", "Установить цвет зданий торговли", "Установить вид леса"})
     look->addAction(q(item))->setEnabled(false);
-  menuBar()->addMenu(q("Логотипы"))->setEnabled(false);
+  connect(menuBar()->addAction(q("Логотипы")), &QAction::triggered, this, [this] { mnLogotypes(); });
 
   QMenu* list = menuBar()->addMenu(q("Список карточек"));
   connect(list->addAction(q("Упорядочить по дате изменения...")), &QAction::triggered, this,
@@ -695,6 +709,140 @@ void Form2::lListClick(int line) {
   for (const std::string& l : RubricCartLines(env_.editing.carts ? *env_.editing.carts : none, id))
     lSearch_->addItem(ToQ(l));
 }
+
+// ---- the tools over the card table ----
+
+void Form2::showToolList(const char* tag, const std::vector<std::string>& lines, bool hideFirst) {
+  if (hideFirst) lList_->hide();
+  lList_->clear();
+  lList_->setProperty("tag", QString::fromUtf8(tag));
+  for (const std::string& line : lines) lList_->addItem(ToQ(line));
+  lList_->show();
+  lList_->raise();
+}
+
+std::string Form2::SqlExportFile() const {
+  if (!env_.sqlExportFile.empty()) return env_.sqlExportFile;
+  return platform::settings::Store::user().getSetting(
+      "torvel2009_development", "values", "SqlExportFile",
+      mdlFileSystem::WithTrailingBackslash(env_.editing.dataFolder) + "directory.sql");
+}
+
+void Form2::mnStat() {
+  static const CartTable none;
+  const CartTable& carts = env_.editing.carts ? *env_.editing.carts : none;
+  std::vector<std::string>& bad = env_.badPhones ? *env_.badPhones : torvel_main::BadPhoneList;
+  PhoneFormatter format = env_.formatPhone;
+  if (!format) {
+    format = [&bad](const std::string& value, const CartRecord& card) {
+      static const PhoneConfig config;
+      return torvel_main::FormatPhone(value, card.Name, config, bad);
+    };
+  }
+  lList_->hide();
+  const Statistics stats = CartStatistics(carts, format);
+  const std::string file = SqlExportFile();
+  // The counters are listed whatever becomes of the file.
+  if (!platform::sys::replaceFileAtomically(platform::sys::nativePath(file), stats.exportText).empty())
+    say(u8("Не удалось записать файл ") + file);
+  showToolList("mnStat_Click", stats.lines);
+}
+
+void Form2::mnViewTels() {
+  showToolList("mnViewTels_Click", env_.badPhones ? *env_.badPhones : torvel_main::BadPhoneList);
+}
+
+void Form2::mnViewRubricator() {
+  static const CartTable none;
+  showToolList("mnViewRubricator_Click", CartsWithoutRubrics(env_.editing.carts ? *env_.editing.carts : none));
+}
+
+void Form2::mnViewRubStat() {
+  static const CartTable none;
+  static const RubricNames unnamed;
+  showToolList(kRubricUsageTag, RubricUsage(env_.editing.carts ? *env_.editing.carts : none,
+                                            env_.rubrics ? *env_.rubrics : unnamed));
+}
+
+void Form2::mnViewStreetsList() {
+  static const CartTable none;
+  const std::vector<std::string> lines =
+      StreetsList(env_.editing.carts ? *env_.editing.carts : none, [this](const std::string& id) {
+        if (env_.editing.message) env_.editing.message(platform::sys::MessageBoxRequest{id});
+      });
+  showToolList("", lines, false);
+}
+
+void Form2::mnViewAdresses() {
+  static const CartTable none;
+  showToolList("", AddressesList(env_.editing.carts ? *env_.editing.carts : none), false);
+}
+
+void Form2::mnViewRender() {
+  lList_->hide();
+  const auto now = [this] {
+    if (env_.seconds) return env_.seconds();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  };
+  const double start = now();
+  if (env_.editing.carts) {
+    // Paths first: a load may put the card back into the table.
+    std::vector<std::string> paths;
+    for (const CartRecord& card : *env_.editing.carts) paths.push_back(card.FilePath);
+    for (const std::string& path : paths) {
+      setWindowTitle(ToQ(path));
+      repaint();
+      LoadCartIntoEditor(path);
+      repaint();
+    }
+  }
+  setWindowTitle(ToQ(u8("Потребовалось ") + std::to_string(static_cast<long long>(now() - start)) + u8(" секунд(ы)")));
+}
+
+void Form2::mnViewClipboard() {
+  std::vector<std::string> lines;
+  for (int i = 0; i < lList_->count(); ++i) lines.push_back(FromQ(lList_->item(i)->text()));
+  mdlMisc::SelectRussianLayout();
+  QApplication::processEvents();
+  if (QClipboard* clipboard = QApplication::clipboard()) {
+    clipboard->clear();
+    QApplication::processEvents();
+    clipboard->setText(ToQ(JoinLines(lines)));
+  }
+}
+
+void Form2::mnCartsCompare() {
+  if (!compare_) {
+    Form5Env env;
+    env.editing = env_.editing;
+    env.shell = env_.shell;
+    env.openFile = env_.openFile;
+    auto* window = new Form5(std::move(env), this);
+    window->setWindowFlag(Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    compare_ = window;
+  }
+  compare_->showMaximized();
+  compare_->raise();
+}
+
+void Form2::mnLogotypes() {
+  if (!logotypes_) {
+    Form6Env env;
+    env.appFolder = env_.appFolder;
+    env.dataFolder = env_.editing.dataFolder;
+    env.carts = env_.editing.carts;
+    env.openFile = env_.openFile;
+    auto* window = new Form6(std::move(env), this);
+    window->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    logotypes_ = window;
+  }
+  logotypes_->show();
+  logotypes_->raise();
+}
+
+void Form2::mnViewHide() { lList_->setVisible(lList_->isHidden()); }
 
 // ---- the window ----
 

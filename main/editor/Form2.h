@@ -48,6 +48,12 @@ struct Form2Env {
   std::function<void(const std::string& path)> openFile;
   // Stores the opened entry's index; empty: the user's settings.
   std::function<void(const std::string& index)> storeFileIndex;
+  // The tools over the card table. formatPhone empty: the card page's formatter with the city's
+  // dialling values, listing rejects in badPhones (null: the directory's list).
+  std::function<std::string(const std::string& value, const CartRecord& card)> formatPhone;
+  std::vector<std::string>* badPhones = nullptr;
+  std::string sqlExportFile;        // empty: the "SqlExportFile" setting
+  std::function<double()> seconds;  // a clock in seconds for the render tool; empty: the steady clock
 };
 
 class Form2 : public QMainWindow {
@@ -86,6 +92,24 @@ class Form2 : public QMainWindow {
   void cmdCartNext();
   void OpenSelectedLine(Qt::KeyboardModifiers keys);
   void lListClick(int line);
+
+  // The "Просмотр" tools; each fills (or hides) the tool list lList.
+  void mnStat();
+  void mnViewTels();
+  void mnViewRubricator();
+  void mnViewRubStat();
+  void mnViewRender();
+  void mnViewStreetsList();
+  void mnViewAdresses();
+  void mnViewClipboard();
+  void mnViewHide();
+  // Shows the comparison window (one, modeless).
+  void mnCartsCompare();
+  QWidget* CompareWindow() const { return compare_; }
+  // Shows the logotype review window (one, modeless).
+  void mnLogotypes();
+  QWidget* LogotypesWindow() const { return logotypes_; }
+  std::string SqlExportFile() const;
 
   // Views for the program and tests.
   const CartRecord& CurrentCart() const { return current_; }
@@ -143,6 +167,7 @@ class Form2 : public QMainWindow {
   void miscValueChanged(std::size_t row);
   void say(const std::string& text);
   void enableCardCommands();
+  void showToolList(const char* tag, const std::vector<std::string>& lines, bool hideFirst = true);
 
   Form2Env env_;
   bool editorOpen_ = false;
@@ -181,6 +206,8 @@ class Form2 : public QMainWindow {
   QListWidget* lList_ = nullptr;
   QAction* pasteMisc_ = nullptr;
   QAction* deleteCart_ = nullptr;
+  QPointer<QWidget> compare_;
+  QPointer<QWidget> logotypes_;
 };
 
 // The main window's link to the editor: open while the window is loaded.

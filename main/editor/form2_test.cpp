@@ -348,3 +348,104 @@ TEST(EditorLink, OpenUntilTheWindowCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> toolLines(const Form2& form) {
+  std::vector<std::string> out;
+  for (int i = 0; i < form.lList()->count(); ++i) out.push_back(FromQ(form.lList()->item(i)->text()));
+  return out;
+}
+
+TEST_F(EditorWindow, ToolsFillTheListExportPhonesAndCopy) {
+  env.sqlExportFile = (fs::path(root.path()) / "directory.sql").string();
+  std::vector<std::string> bad;
+  env.badPhones = &bad;
+  form = std::make_unique<Form2>(env);
+  std::ofstream(env.sqlExportFile, std::ios::binary) << "old statements\r\n";
+
+  form->mnStat();
+  EXPECT_FALSE(form->lList()->isHidden());
+  EXPECT_EQ(form->lList()->property("tag").toString(), "mnStat_Click");
+  EXPECT_EQ(toolLines(*form)[0], u8("Телефонов: 1"));
+  EXPECT_EQ(slurp(env.sqlExportFile),
+            u8("INSERT INTO `pelmor106_misc`.`directory` (`name`, `job`, `phone`, `phonesearch`) VALUES "
+               "('Аптека', 'x', '<b> 1</b>', '1');\r\n"));
+
+  // Ctrl+L: the lines joined; Ctrl+H hides and shows, lines and tag stay.
+  form->mnViewClipboard();
+  EXPECT_EQ(QApplication::clipboard()->text().count("\r\n"), 5);
+  EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QString::fromUtf8("Телефонов: 1\r\n")));
+  form->mnViewHide();
+  EXPECT_TRUE(form->lList()->isHidden());
+  form->mnViewHide();
+  EXPECT_FALSE(form->lList()->isHidden());
+  EXPECT_EQ(toolLines(*form).size(), 6u);
+
+  // Rubric use, and a click lists the rubric's cards; after the streets list clicks do nothing.
+  table[1].Rubrics = {"101"};
+  table[2].Rubrics = {"0101"};  // counted as 101; the click compares the ids as text
+  form->mnViewRubStat();
+  const std::vector<std::string> rubricLines = toolLines(*form);
+  ASSERT_EQ(rubricLines.size(), 2u);
+  EXPECT_EQ(rubricLines[0], "   2   r101" + std::string(47, ' ') + "|101");
+  form->lListClick(0);
+  EXPECT_EQ(lines(), std::vector<std::string>{u8("000  CA0001  Аптека")});
+  form->mnViewStreetsList();
+  EXPECT_EQ(toolLines(*form), std::vector<std::string>{" 1    1    A"});
+  EXPECT_EQ(form->lList()->property("tag").toString(), "");
+  form->lListClick(0);
+  EXPECT_EQ(lines(), std::vector<std::string>{u8("000  CA0001  Аптека")});
+  form->mnViewAdresses();
+  EXPECT_EQ(toolLines(*form), std::vector<std::string>{"old"});
+  table[2].Rubrics = {" ", "101"};  // a blank first rubric counts as none
+  form->mnViewRubricator();
+  EXPECT_EQ(toolLines(*form), std::vector<std::string>{"CA0002    "});
+
+  // An export that cannot be written is named; the counters are still listed.
+  env.sqlExportFile = (fs::path(root.path()) / "no-such-folder" / "directory.sql").string();
+  form = std::make_unique<Form2>(env);
+  messages.clear();
+  form->mnStat();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find(env.sqlExportFile), std::string::npos);
+  EXPECT_EQ(toolLines(*form).size(), 6u);
+  EXPECT_TRUE(bad.empty());
+  form->mnViewTels();
+  EXPECT_TRUE(toolLines(*form).empty());
+  EXPECT_EQ(form->lList()->property("tag").toString(), "mnViewTels_Click");
+}
+
+TEST_F(EditorWindow, RenderLoadsEveryCardAndTimesOnTheClock) {
+  std::vector<double> readings{10.2, 13.9};  // 3.7 s: whole seconds are shown
+  env.seconds = [&readings] {
+    const double now = readings.front();
+    if (readings.size() > 1) readings.erase(readings.begin());
+    return now;
+  };
+  form = std::make_unique<Form2>(env);
+  form->mnStat();
+  form->mnViewRender();
+  EXPECT_TRUE(form->lList()->isHidden());
+  EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Потребовалось 3 секунд(ы)"));
+  EXPECT_EQ(form->CurrentCart().CartId, "G00005");
+}
+
+TEST_F(EditorWindow, ComparisonAndLogotypeWindowsAreOneEach) {
+  form->mnCartsCompare();
+  QWidget* compare = form->CompareWindow();
+  ASSERT_NE(compare, nullptr);
+  EXPECT_TRUE(compare->isVisible());
+  EXPECT_FALSE(compare->isModal());
+  form->mnCartsCompare();
+  EXPECT_EQ(form->CompareWindow(), compare);
+
+  form->mnLogotypes();
+  QWidget* logos = form->LogotypesWindow();
+  ASSERT_NE(logos, nullptr);
+  EXPECT_TRUE(logos->isVisible());
+  form->mnLogotypes();
+  EXPECT_EQ(form->LogotypesWindow(), logos);
+}
+
+}  // namespace
