@@ -7,6 +7,7 @@
 #include "main/map/builtinmapdata.h"
 #include "main/map/card_tables.h"
 #include "main/shell/log.h"
+#include "main/shell/map_control_site.h"
 #include "main/shell/map_view.h"
 #include "main/shell/startup.h"
 #include "main/shell/startup_qt.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     services.editor = std::move(link);
     services.mapData = {&torvel_data::fullMapData(), &mapObjects, &photoCatalogue};
     services.mapView = std::make_unique<MapView>();
+    services.mapSite = LineforgeMapControlSite();  // the registered map control; its absence fails the load
     services.windows = std::make_unique<QtWindowServices>();
     services.informers = std::make_unique<informers::NewsInformerServices>(cards.buildPage);
     return services;

@@ -1,6 +1,7 @@
 // The program itself: started as a process from a program folder of its own.
 
 #include "platform/settings/store.h"
+#include "control/testing/register_map_control.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -56,6 +57,7 @@ TEST(Program, StartsInLogModeAndRunsUntilEnded) {
   fs::copy_file(QELVARRU_COMPONENT_LIBRARY, root / "prog" / fs::path(QELVARRU_COMPONENT_LIBRARY).filename());
   const fs::path settings = root / "settings.ini";
   ::setenv("QELVAR_SETTINGS_FILE", settings.c_str(), 1);
+  ASSERT_TRUE(qelvar_testing::registerMapControl(settings));
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
   pid_t pid = 0;
@@ -88,6 +90,7 @@ TEST(Program, QuitCommandClosesTheRunningProgram) {
   fs::copy_file(QELVARRU_COMPONENT_LIBRARY, root / "prog" / fs::path(QELVARRU_COMPONENT_LIBRARY).filename());
   const fs::path settings = root / "settings.ini";
   ::setenv("QELVAR_SETTINGS_FILE", settings.c_str(), 1);
+  ASSERT_TRUE(qelvar_testing::registerMapControl(settings));
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const platform::settings::Store store(settings);
   store.saveSetting("qelvarru", "torvel2009", "HelpMouseScroll_v1", "Yes");

@@ -12,6 +12,7 @@
 #include <regex>
 #include <thread>
 
+#include "control/testing/register_map_control.h"
 #include "platform/settings/store.h"
 #include "platform/sys/clock.h"
 #include "tools/testsite/testsite.h"
@@ -313,6 +314,7 @@ TEST(InstallRun, TheRealProgramIsEndedThroughTheCommandChannel) {
   r.gen();
   put(r.prog / "carts" / "CA0001.z", "old cards");
   r.store.saveSetting("qelvarru", "torvel2009", "HelpMouseScroll_v1", "Yes");  // no one-time hint
+  ASSERT_TRUE(qelvar_testing::registerMapControl(r.settingsFile));
 
   std::string settingsEnv = "QELVAR_SETTINGS_FILE=" + r.settingsFile.string();
   std::string platformEnv = "QT_QPA_PLATFORM=offscreen";
@@ -331,6 +333,15 @@ TEST(InstallRun, TheRealProgramIsEndedThroughTheCommandChannel) {
   while (r.store.getSetting("qelvarru", "torvel2009", "Running") != "True" && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_EQ(r.store.getSetting("qelvarru", "torvel2009", "Running"), "True");
+  // Its check timers run once the load, map included, is done; a sanitizer build loads slowly.
+  const auto loaded = [&] {
+    if (fs::is_directory(r.prog / "log"))
+      for (const auto& e : fs::directory_iterator(r.prog / "log"))
+        if (slurp(e.path()).find("Main    Read    >\r\n") != std::string::npos) return true;
+    return false;
+  };
+  while (!loaded() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(loaded()) << "the program's load did not finish";
 
   const Outcome o = r.run();
   EXPECT_EQ(o.code, 0) << o.out << o.err;

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_ratios.h"
+#include "control/testing/register_map_control.h"
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -85,6 +86,7 @@ std::optional<double> firstFrame(const std::string& program, const std::vector<s
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   fs::remove(scratch / "settings.ini");
+  if (!qelvar_testing::registerMapControl(scratch / "settings.ini")) return std::nullopt;
   const long long started = monotonicNs();
   pid_t child = 0;
   posix_spawn_file_actions_t actions;

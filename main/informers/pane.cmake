@@ -13,6 +13,7 @@ qelvar_test(NAME infopane_test SOURCES torvel_infopane_test.cpp $<TARGET_OBJECTS
 qelvar_test(NAME pane_program_test SOURCES pane_program_test.cpp LIBS main_shell_core platform_settings testsite
   LABEL e2e)
 if(TARGET pane_program_test)
+  qelvar_uses_map_control(pane_program_test)
   # The sample folders' place is decided in tools/, which is read after this folder.
   function(qelvar_pane_program_folder)
     target_compile_definitions(pane_program_test PRIVATE QELVAR_CITY_FOLDER="${QELVAR_CITY_ROOT}/city/qelvarru")

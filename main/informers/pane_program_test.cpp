@@ -3,6 +3,7 @@
 
 #include "main/shell/web_services.h"
 #include "platform/settings/store.h"
+#include "control/testing/register_map_control.h"
 #include "tools/testsite/testsite.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,7 @@ class KioskProgram : public ::testing::Test {
     fs::remove_all(root_ / "prog" / "log");
     settings_ = root_ / "settings.ini";
     ::setenv("QELVAR_SETTINGS_FILE", settings_.c_str(), 1);
+    ASSERT_TRUE(qelvar_testing::registerMapControl(settings_));
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
   void TearDown() override { fs::remove_all(root_); }

@@ -10,6 +10,7 @@ qelvar_test(NAME usage_upload_test SOURCES Form8_test.cpp LIBS main_informers te
 qelvar_test(NAME site_program_test SOURCES site_program_test.cpp LIBS main_shell_core platform_settings testsite
   LABEL e2e)
 if(TARGET site_program_test)
+  qelvar_uses_map_control(site_program_test)
   function(qelvar_site_program_folder)
     target_compile_definitions(site_program_test PRIVATE QELVAR_CITY_FOLDER="${QELVAR_CITY_ROOT}/city/qelvarru")
     add_dependencies(site_program_test city_folders)

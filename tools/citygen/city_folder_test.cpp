@@ -2,6 +2,8 @@
 // its rubricator and cards from the archives and keeps running. It runs alone (a second qelvarru
 // would put other tests' start-ups into log mode).
 
+#include "control/testing/register_map_control.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -28,6 +30,7 @@ TEST(ProgramFolders, TheArchiveFolderStartsTheProgram) {
   const fs::path logs = folder / "log";
   const bool hadLogs = fs::exists(logs);
   const fs::path settings = fs::temp_directory_path() / ("citydata_start_" + std::to_string(::getpid()) + ".ini");
+  ASSERT_TRUE(qelvar_testing::registerMapControl(settings));
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

@@ -88,6 +88,7 @@ if(NOT QELVAR_FUZZ)
   target_link_libraries(city_folder_test PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(city_folder_test PRIVATE CITY_ROOT="${QELVAR_CITY_ROOT}")
   add_dependencies(city_folder_test city_folders)
+  qelvar_uses_map_control(city_folder_test)
   add_test(NAME city_folder_starts_qelvarru COMMAND city_folder_test)
   set_tests_properties(city_folder_starts_qelvarru PROPERTIES LABELS e2e RUN_SERIAL TRUE TIMEOUT 120
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${QELVAR_LSAN_SUPPRESSIONS}")
