@@ -63,7 +63,7 @@ struct MapDataBinding {
 struct Form1Services {
   platform::ui::Scheduler* scheduler = nullptr;  // the event loop's
   platform::sys::Exit* exit = nullptr;           // how a failed load ends the program; ProgramExit()
-  std::unique_ptr<MapControlSite> mapSite;       // the stand-in
+  std::unique_ptr<MapControlSite> mapSite;       // none: a plain widget without a document
   std::unique_ptr<MapViewServices> mapView;
   std::unique_ptr<InformerServices> informers;
   std::unique_ptr<WindowServices> windows;
