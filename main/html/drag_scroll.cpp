@@ -1,6 +1,17 @@
 #include "main/html/drag_scroll.h"
 
+#include <cmath>
+
 namespace html {
+
+int DragScrollState::indicatorTop(int indicatorHeight, int margin) const {
+  const std::int64_t range = maxOffset();
+  if (range <= 0) return margin;
+  const double run = static_cast<double>(VisibleHeight - indicatorHeight - 2 * margin);
+  return static_cast<int>(static_cast<std::int64_t>(
+                              std::nearbyint(static_cast<double>(ScrollOffset) / static_cast<double>(range) * run)) +
+                          margin);
+}
 
 int scrollButtonStep(std::int64_t heldMs) {
   if (heldMs < 500) return 2;

@@ -26,6 +26,9 @@ struct DragScrollState {
   std::int64_t LastDragY = -1;  // -1: no drag step yet
 
   std::int64_t maxOffset() const { return SheetHeight - VisibleHeight; }
+  // The top of the position indicator: it runs from `margin` to `margin` above the bottom as the
+  // sheet scrolls from its top to its end.
+  int indicatorTop(int indicatorHeight, int margin) const;
 };
 
 // Pixels per button-scroll step after the button has been held `heldMs`.

@@ -111,11 +111,7 @@ void torvel_shtml_sc::measure() {
 }
 
 int torvel_shtml_sc::indicatorTop() const {
-  const std::int64_t range = state_.maxOffset();
-  if (range <= 0) return kIndicatorMargin;
-  const double run = static_cast<double>(state_.VisibleHeight - kIndicatorHeight - 2 * kIndicatorMargin);
-  return static_cast<int>(roundPixel(static_cast<double>(state_.ScrollOffset) / static_cast<double>(range) * run) +
-                          kIndicatorMargin);
+  return state_.indicatorTop(kIndicatorHeight, kIndicatorMargin);
 }
 
 void torvel_shtml_sc::placeSheet() {
