@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -161,6 +162,32 @@ struct Face final : updater::RunFace {
   std::optional<int> ended;
 };
 
+// Counts the transfers the run has going at once, as the run itself sees them: the site's own count
+// can briefly include an answer whose last bytes are already with the client.
+struct CountingSource final : updater::UrlSource {
+  explicit CountingSource(std::unique_ptr<updater::UrlSource> inner) : inner(std::move(inner)) {
+    this->inner->progress = [this](const std::string& name, std::int64_t read, std::int64_t expected) {
+      if (progress) progress(name, read, expected);
+    };
+    this->inner->complete = [this](const std::string& name, std::string bytes) {
+      --going;
+      if (complete) complete(name, std::move(bytes));
+    };
+    this->inner->failed = [this](const std::string& name, const std::string& why) {
+      --going;
+      if (failed) failed(name, why);
+    };
+  }
+  bool start(const std::string& name, const std::string& url, std::int64_t maxBytes) override {
+    if (!inner->start(name, url, maxBytes)) return false;
+    most = std::max(most, ++going);
+    return true;
+  }
+  std::unique_ptr<updater::UrlSource> inner;
+  int going = 0;
+  int most = 0;
+};
+
 struct CountingInstaller final : updater::UpdateInstaller {
   void CopyUpdates(updater::UpdaterRun&) override { ++calls; }
   int calls = 0;
@@ -186,14 +213,14 @@ TEST(UpdaterOverHttp, TransfersRunThreeAtATimeFromTheEndBackwards) {
 
   platform::ui::FakeScheduler scheduler;
   const auto listSource = updater::makeUrlSource();
-  const auto fileSource = updater::makeUrlSource();
+  CountingSource fileSource(updater::makeUrlSource());
   Face face;
   CountingInstaller installer;
   updater::RunSetup setup;
   setup.programFolder = (t.path() / "prog").string() + "/";
   setup.unattended = true;
   setup.base = site.url("/downloads/update1/");
-  updater::UpdaterRun run(setup, face, *listSource, *fileSource, scheduler, platform::sys::systemClock(), installer);
+  updater::UpdaterRun run(setup, face, *listSource, fileSource, scheduler, platform::sys::systemClock(), installer);
   run.Start();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (installer.calls == 0 && !face.ended && std::chrono::steady_clock::now() < deadline) {
@@ -204,18 +231,14 @@ TEST(UpdaterOverHttp, TransfersRunThreeAtATimeFromTheEndBackwards) {
   ASSERT_EQ(installer.calls, 1) << face.last;
 
   std::vector<std::string> order;
-  int most = 0;
-  for (const auto& r : site.requests()) {
-    if (r.path.find("/f") == std::string::npos) continue;
-    order.push_back(r.path.substr(r.path.rfind('/') + 1));
-    most = std::max(most, r.inFlight);
-  }
+  for (const auto& r : site.requests())
+    if (r.path.find("/f") != std::string::npos) order.push_back(r.path.substr(r.path.rfind('/') + 1));
   ASSERT_EQ(order.size(), 10u);
   EXPECT_EQ(std::set<std::string>(order.begin(), order.begin() + 3), (std::set<std::string>{"f01", "f02", "f03"}));
   EXPECT_EQ(std::vector<std::string>(order.begin() + 3, order.end()),
             (std::vector<std::string>{"f10", "f09", "f08", "f07", "f06", "f05", "f04"}));
-  EXPECT_LE(most, 3);
-  EXPECT_EQ(most, 3);
+  EXPECT_EQ(fileSource.most, 3);
+  EXPECT_EQ(fileSource.going, 0);
 }
 
 }  // namespace
