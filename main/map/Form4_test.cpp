@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,8 +19,12 @@
 
 #include "main/cards/card_store.h"
 #include "main/map/builtinmapdata.h"
+#include "main/map/photo_download.h"
 #include "main/map/photo_viewer.h"
+#include "tools/testsite/testsite.h"
+#include "main/shell/Form1.h"
 #include "main/shell/mdlMisc.h"
+#include "platform/sys/exit.h"
 #include "main/shell/torvel_main.h"
 #include "platform/text/cp1251.h"
 #include "platform/ui/widgets_app_for_tests.h"
@@ -429,6 +435,68 @@ TEST_F(Viewer, SavingAsksWhereAndBeforeReplacing) {
   QCoreApplication::sendEvent(&v, &deactivated);
   EXPECT_FALSE(v.isVisible());
   EXPECT_EQ(v.CurrentPhotoId, "0a1b2c3d");
+}
+
+TEST_F(Viewer, TheMainWindowsLinkLoadsTheWindowAgainAfterItWasClosed) {
+  platform::sys::RecordingExit exit;
+  CardStore store;
+  store.carts = carts;
+  Form1Services fs1;
+  fs1.scheduler = &scheduler;
+  fs1.exit = &exit;
+  fs1.cards = &store;
+  fs1.mapData.photos = &photos;
+  fs1.availableScreen = [] { return QSize(1920, 1080); };
+  Form1 main(std::move(fs1));
+  torvel_map::Form4Link link([this] { return std::make_unique<NotedDownloads>(&starts); }, &dialogs);
+  link.Show(main, "0a1b2c3e 0a1b2c3d", "0a1b2c3d");
+  Form4* first = link.Viewer();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_EQ(first->ThumbIds.size(), 2u);
+  EXPECT_TRUE(main.windowTitle().endsWith(" - 3"));
+  first->lblAuthor_Click();
+  EXPECT_EQ(main.FoundCarts.items, (std::vector<std::int32_t>{2}));
+  // Hidden by a lost focus, the same window comes back; closed, a new one is loaded.
+  first->hide();
+  link.Show(main, "0a1b2c3e", "0a1b2c3e");
+  EXPECT_EQ(link.Viewer(), first);
+  first->imgClose_MouseUp();
+  link.Show(main, "0a1b2c3e", "0a1b2c3e");
+  EXPECT_NE(link.Viewer(), nullptr);
+  EXPECT_FALSE(link.Viewer()->Closed());
+  EXPECT_TRUE(link.Viewer()->HasDownloadControl());
+}
+
+// Downloads from a real site of ours through the informers' HTTP control.
+TEST_F(Viewer, DownloadsFromTheSiteAreStoredOnlyWhenTheyAreJpegs) {
+  testsite::Site site;
+  site.putFile("/downloads/photo/640x400/6c81a4ef.jpg", jpeg(640, 400, Qt::red), "image/jpeg");
+  site.putFile("/downloads/photo/640x400/6c81a4f0.jpg", "<html>moved</html>", "text/html");
+  photos.slot(7) = {"6c81a4f0", "", "", "", cp("5 кбайт")};
+  web_services::WebServices address;
+  address.siteHost = "127.0.0.1";
+  address.sitePort = site.port();
+  torvel_map::Form4Services s;
+  s.photos = &photos;
+  s.MakeDownloadControl = [address] { return torvel_map::SiteDownloadControl(nullptr, address); };
+  viewer = std::make_unique<Form4>(std::move(s));
+  viewer->show();
+  viewer->CurrentPhotoList = "6c81a4ef 6c81a4f0";
+  viewer->ShowPhoto("6c81a4f0");
+  viewer->PhtDwnldPNG_Click();
+  viewer->Thumb_MouseDown(1);
+  viewer->PhtDwnldPNG_Click();
+  QElapsedTimer t;
+  t.start();
+  while (!fs::exists(large / "6c81a4ef.jpg") && t.elapsed() < 20'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_TRUE(fs::exists(large / "6c81a4ef.jpg"));
+  EXPECT_TRUE(viewer->imgPhoto->isVisible());
+  ASSERT_TRUE(site.waitForRequests(2, std::chrono::seconds(20)));
+  while (site.requests("/downloads/photo/640x400/6c81a4f0.jpg").empty() && t.elapsed() < 20'000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  for (int i = 0; i < 50; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_FALSE(fs::exists(large / "6c81a4f0.jpg"));
 }
 
 // The sample city's catalogue, cards and pictures as the build generated them.

@@ -11,7 +11,7 @@ target_link_libraries(main_photo_viewer PUBLIC main_shell main_map main_informer
 
 qelvar_test(NAME dialogs_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/Dialogs_test.cpp LIBS main_photo_viewer)
 qelvar_test(NAME form4_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/Form4_test.cpp $<TARGET_OBJECTS:main_resources>
-            LIBS main_photo_viewer platform_settings LABEL gui)
+            LIBS main_photo_viewer platform_settings testsite LABEL gui)
 if(TARGET form4_test)
   target_compile_definitions(form4_test PRIVATE QELVAR_CITY_FOLDER="${QELVAR_CITY_ROOT}/city/qelvarru"
     QELVAR_CITY_DATA="${QELVAR_CITY_ROOT}/city-editor/data")
