@@ -250,8 +250,6 @@ void Form4::drawState(mdlMisc::StatePictureBox* box, const char* state) {
 // ---- the column ----
 
 void Form4::LoadPhotoSet() {
-  for (std::size_t i = 1; i < imgThumb.size(); ++i) delete imgThumb[i];
-  imgThumb.resize(1);
   ThumbIds.clear();
   // Parts between single blanks; empty ones (blanks doubled or at the ends) name no photo.
   std::size_t start = 0;
@@ -260,24 +258,37 @@ void Form4::LoadPhotoSet() {
     if (blank > start) ThumbIds.push_back(CurrentPhotoList.substr(start, blank - start));
     start = blank + 1;
   }
-  const std::string folder = torvel_main::State().AppFolder + "photo/96x60/";
-  for (std::size_t i = 1; i <= ThumbIds.size(); ++i) {
-    auto* thumb = pictureBox(this, kThumbLeft, imgThumb.back()->y() + kThumbPitch, kThumbWidth, kThumbHeight);
+  // The column's pictures are made anew; their windows are kept for the next list, which is
+  // rebuilt on every showing.
+  while (imgThumb.size() > ThumbIds.size() + 1) {
+    delete imgThumb.back();
+    imgThumb.pop_back();
+  }
+  while (imgThumb.size() < ThumbIds.size() + 1) {
+    const int index = static_cast<int>(imgThumb.size());
+    auto* thumb = pictureBox(this, kThumbLeft, 0, kThumbWidth, kThumbHeight);
     thumb->setCustomPointer(QCursor(Qt::PointingHandCursor));
     thumb->useCustomPointer(true);
-    // A missing or broken picture leaves an empty place that can still be pressed.
     thumb->setBackColor(kEmptyThumb);
-    thumb->clear();
-    const std::string& id = ThumbIds[i - 1];
-    if (IsPhotoId(id)) {
-      QImage picture(QString::fromStdString(platform::sys::nativePath(folder + id + ".jpg")));
-      if (!picture.isNull()) thumb->setImage(picture.copy(0, 0, kThumbWidth, kThumbHeight));
-    }
-    const int index = static_cast<int>(i);
     thumb->onMouseDown = [this, index](const platform::ui::MouseEvent&) { Thumb_MouseDown(index); };
     thumb->onMouseMove = [this, index](const platform::ui::MouseEvent& e) { Thumb_MouseMove(index, e.y); };
-    thumb->show();
     imgThumb.push_back(thumb);
+  }
+  const std::string folder = torvel_main::State().AppFolder + "photo/96x60/";
+  for (std::size_t i = 1; i <= ThumbIds.size(); ++i) {
+    platform::ui::PictureBox* thumb = imgThumb[i];
+    thumb->move(kThumbLeft, imgThumb[i - 1]->y() + kThumbPitch);
+    // A missing or broken picture leaves an empty place that can still be pressed.
+    const std::string& id = ThumbIds[i - 1];
+    QImage picture;
+    if (IsPhotoId(id)) picture.load(QString::fromStdString(platform::sys::nativePath(folder + id + ".jpg")));
+    if (picture.isNull()) {
+      thumb->clear();
+    } else {
+      if (picture.size() != QSize(kThumbWidth, kThumbHeight)) picture = picture.copy(0, 0, kThumbWidth, kThumbHeight);
+      thumb->setImage(std::move(picture));
+    }
+    thumb->show();
   }
   // The strips cover the column's ends.
   picThumbTop->raise();
@@ -451,6 +462,11 @@ void Form4::photoState(const std::string& path, const std::string& author, const
   // decode leaves the box hidden.
   const QImage picture(QString::fromStdString(platform::sys::nativePath(path)));
   if (picture.isNull()) return;
+  if (picture.size() == imgPhoto->size()) {
+    imgPhoto->setImage(picture);
+    imgPhoto->show();
+    return;
+  }
   QImage canvas(640, 400, QImage::Format_RGB32);
   canvas.fill(QColor(0, 0, 192));
   QPainter p(&canvas);
