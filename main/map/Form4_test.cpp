@@ -522,7 +522,7 @@ TEST(ViewerOnTheSampleCity, CatalogueCardsAndMissingPictures) {
     if (!byPerson && !card && there && !r.author.empty() && !r.date.empty()) byPerson = s;
     if (!missing && !there) missing = s;
   }
-  ASSERT_TRUE(byCard && byPerson && missing);
+  ASSERT_TRUE(byCard && byPerson && missing) << QELVAR_CITY_FOLDER;
   // The author's card from its text, as the card reader names it.
   CartTable carts;
   const std::string authorId = photos.slot(byCard).author;

@@ -13,7 +13,11 @@ qelvar_test(NAME dialogs_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/Dialogs_test.cpp
 qelvar_test(NAME form4_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/Form4_test.cpp $<TARGET_OBJECTS:main_resources>
             LIBS main_photo_viewer platform_settings testsite LABEL gui)
 if(TARGET form4_test)
-  target_compile_definitions(form4_test PRIVATE QELVAR_CITY_FOLDER="${QELVAR_CITY_ROOT}/city/qelvarru"
-    QELVAR_CITY_DATA="${QELVAR_CITY_ROOT}/city-editor/data")
-  add_dependencies(form4_test city_folders)
+  # The sample city's folders are named once tools/ has been read.
+  function(qelvar_form4_city_folder)
+    target_compile_definitions(form4_test PRIVATE QELVAR_CITY_FOLDER="${QELVAR_CITY_ROOT}/city/qelvarru"
+      QELVAR_CITY_DATA="${QELVAR_CITY_ROOT}/city-editor/data")
+    add_dependencies(form4_test city_folders)
+  endfunction()
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL qelvar_form4_city_folder)
 endif()
