@@ -11,7 +11,8 @@
 
 namespace torvel_editor {
 
-std::unique_ptr<Form2> MakeProgramEditor(CardStore& store, const PageBuilder& buildPage, const MapObjectLookup* map) {
+std::unique_ptr<Form2> MakeProgramEditor(CardStore& store, const PageBuilder& buildPage, const MapObjectLookup* map,
+                                         EditorMapSite site) {
   const torvel_main::ProgramState& state = torvel_main::State();
   static LogoIndex logos;
   logos = LogoIndex(state.LogoIds.items);
@@ -21,6 +22,7 @@ std::unique_ptr<Form2> MakeProgramEditor(CardStore& store, const PageBuilder& bu
   env.rubrics = &store.rubrics;
   env.shell = &html::programShellServices();
   env.log = log;
+  env.map = std::move(site);
   env.editing.dataFolder = state.DataFolder;
   env.editing.carts = &store.carts;
   env.editing.reader = CartReaderContext{state.AppFolder, false, &logos, map, buildPage, log};
