@@ -822,6 +822,7 @@ void Form2::mnCartsCompare() {
     env.editing = env_.editing;
     env.shell = env_.shell;
     env.openFile = env_.openFile;
+    env.renewLogoIds = env_.renewLogoIds;
     auto* window = new Form5(std::move(env), this);
     window->setWindowFlag(Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);

@@ -63,6 +63,8 @@ struct Form2Env {
   std::function<platform::sys::MsgResult(const platform::sys::MessageBoxRequest&)> ask;
   std::string providerLabel;  // empty: the "ProviderLabel" setting
   Form7Env picker;            // its pickedShape and log default to map's and log
+  // The comparison window lists the logotypes afresh on opening; empty: nothing to renew.
+  std::function<void()> renewLogoIds;
 };
 
 class Form2 : public QMainWindow {

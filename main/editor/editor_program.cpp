@@ -23,6 +23,12 @@ std::unique_ptr<Form2> MakeProgramEditor(CardStore& store, const PageBuilder& bu
   env.shell = &html::programShellServices();
   env.log = log;
   env.map = std::move(site);
+  // The renewed list stays in force for the rest of the run: every later read sees it.
+  env.renewLogoIds = [] {
+    torvel_main::ProgramState& program = torvel_main::State();
+    program.LogoIds = torvel_main::ListLogoIds(program.AppFolder);
+    logos = LogoIndex(program.LogoIds.items);
+  };
   env.editing.dataFolder = state.DataFolder;
   env.editing.carts = &store.carts;
   env.editing.reader = CartReaderContext{state.AppFolder, false, &logos, map, buildPage, log};

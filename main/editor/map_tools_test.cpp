@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPushButton>
 
 #include <deque>
@@ -129,6 +130,19 @@ TEST_F(EditorTools, MassActionWritesNothingPastABrokenCardAndNamesUnwritableOnes
   EXPECT_NE(messages[0].find((carts / "G00002.txt").string()), std::string::npos);
   EXPECT_EQ(messages[1], "0");
   EXPECT_EQ(slurp(carts / "G00001.txt"), u8(kResidential));
+}
+
+TEST_F(EditorTools, ComparisonListsTheLogotypesAfreshWhenItOpens) {
+  int renewed = 0;
+  env.renewLogoIds = [&renewed] { ++renewed; };
+  form().mnCartsCompare();
+  EXPECT_EQ(renewed, 1);
+  form().mnCartsCompare();  // the open window is raised only
+  EXPECT_EQ(renewed, 1);
+  form().CompareWindow()->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  form().mnCartsCompare();
+  EXPECT_EQ(renewed, 2);
 }
 
 class MapColours : public EditorTools {
