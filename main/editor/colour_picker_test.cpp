@@ -237,7 +237,6 @@ TEST_F(Picker, OkColoursThePickedShapesClass) {
   EXPECT_EQ(colour, chosen);
   EXPECT_EQ(form->Recent()[0], chosen);
   EXPECT_EQ(logged.size(), 1u);
-  EXPECT_TRUE(form->isHidden() || form->isVisible());  // the window stays as it was
 }
 
 }  // namespace

@@ -119,13 +119,24 @@ TEST_F(EditorTools, MassActionWritesNothingPastABrokenCardAndNamesUnwritableOnes
   EXPECT_TRUE(messages.empty());
   EXPECT_EQ(slurp(carts / "G00001.txt"), u8(kResidential));
 
-  // A label the card writer refuses ("|" would split the item): every card is named, none counted.
+  // A read-only card is named and kept; the others are written and counted.
   fs::remove(carts / "sub/G1.bak");
   write("G00002.txt", kResidential);
+  fs::permissions(carts / "G00001.txt", fs::perms::owner_read | fs::perms::group_read);
+  form().mnMassAction();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], u8("Не удалось записать карточки:") + "\r\n\r\n" + (carts / "G00001.txt").string());
+  EXPECT_EQ(messages[1], "1");
+  EXPECT_EQ(slurp(carts / "G00001.txt"), u8(kResidential));
+  EXPECT_NE(slurp(carts / "G00002.txt"), u8(kResidential));
+
+  // A label the card writer refuses ("|" would split the item) names the card too.
+  fs::permissions(carts / "G00001.txt", fs::perms::owner_all);
+  messages.clear();
   env.providerLabel = "a|b";
   form_ = std::make_unique<Form2>(env);
   form().mnMassAction();
-  ASSERT_EQ(messages.size(), 2u) << messages[0];
+  ASSERT_EQ(messages.size(), 2u);
   EXPECT_NE(messages[0].find((carts / "G00001.txt").string()), std::string::npos);
   EXPECT_NE(messages[0].find((carts / "G00002.txt").string()), std::string::npos);
   EXPECT_EQ(messages[1], "0");

@@ -1,7 +1,10 @@
 #include "main/editor/mass_action.h"
 
+#include <filesystem>
+
 #include "main/cards/write_cart.h"
 #include "main/shell/mdlFileSystem.h"
+#include "platform/sys/path.h"
 #include "platform/text/cp1251.h"
 
 namespace torvel_editor {
@@ -10,6 +13,15 @@ namespace {
 
 using platform::text::equalsNoCase;
 std::string u8(const char* utf8) { return platform::text::fromUtf8(utf8); }
+
+// A card its author marked read-only is not replaced (the writer's rename would pass over the mark).
+bool markedReadOnly(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::perms perms = fs::status(platform::sys::nativePath(path), error).permissions();
+  if (error) return false;
+  return (perms & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) == fs::perms::none;
+}
 
 }  // namespace
 
@@ -47,7 +59,7 @@ MassActionOutcome AddProviderToBuildings(const EditorEnv& env, const std::string
     changes.emplace_back(path, std::move(card));
   }
   for (const auto& [path, card] : changes) {
-    if (torvel_main::WriteCart(card, path).ok())
+    if (!markedReadOnly(path) && torvel_main::WriteCart(card, path).ok())
       ++outcome.written;
     else
       outcome.failed.push_back(path);

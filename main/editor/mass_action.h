@@ -15,7 +15,7 @@ namespace torvel_editor {
 
 struct MassActionOutcome {
   int written = 0;                  // cards written with the new item
-  std::vector<std::string> failed;  // qualifying cards that could not be written
+  std::vector<std::string> failed;  // qualifying cards that could not be written (or are read-only)
   bool broken = false;              // a card could not be read: env.fatal has it, nothing written
 };
 
