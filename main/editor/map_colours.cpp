@@ -1,5 +1,6 @@
 #include "main/editor/map_colours.h"
 
+#include <climits>
 #include <cstdlib>
 
 #include "main/editor/mdlColorPalette.h"
@@ -24,7 +25,9 @@ std::optional<int> SmoothingOfText(const std::string& text) {
   if (at == number.size() || number.size() > 10) return std::nullopt;
   for (std::size_t i = at; i < number.size(); ++i)
     if (number[i] < '0' || number[i] > '9') return std::nullopt;
-  return static_cast<int>(std::strtol(number.c_str(), nullptr, 10));
+  const long long value = std::strtoll(number.c_str(), nullptr, 10);
+  if (value < INT_MIN || value > INT_MAX) return std::nullopt;
+  return static_cast<int>(value);
 }
 
 void AskMapBackColour(const EditorMapSite& site, const InputBox& ask) {
