@@ -1,8 +1,8 @@
 #pragma once
 // The main window's map glue: the load's map records become engine shapes drawn from the window's
 // style templates, landmark pictures are placed with the same builders, and the map zooms and pans
-// through the document's scale and the window's centre (buttons, wheel, the scale-change handler).
-// Mouse, markers and photos keep the defaults of MapViewServices for now.
+// through the document's scale and the window's centre (buttons, wheel, the scale-change handler);
+// the mouse drags, hovers and clicks, and found cards' buildings get stars.
 
 #include <memory>
 #include <vector>
@@ -88,7 +88,6 @@ class MapView : public MapViewServices {
   void buildingClick(Form1& form, IShape& shape, int id, double x, double y);
   std::unique_ptr<torvel_map::MapBuilders> builders_;
   bool clicksBound_ = false;
-  std::vector<platform::com::ComPtr<IShape>> stars_;
   std::unique_ptr<platform::ui::Timer> tmrMarkersBlink_;
   int blinkToggles_ = 0;
 };
