@@ -21,9 +21,6 @@ namespace {
 
 using platform::com::ComPtr;
 
-// Polygon templates whose outlines are dropped at far scales, where they would only blur the fills.
-constexpr int kOutlinedTypes[] = {1, 2, 3, 5, 20, 21, 23, 6, 7, 4, 29};
-
 bool centre(Form1& form, double& x, double& y) {
   ComPtr<IPoint> p;
   if (!form.Wnd || FAILED(form.Wnd->get_Center(p.put())) || !p) return false;
