@@ -18,6 +18,7 @@
 #include "main/shell/torvel_button.h"
 #include "main/shell/torvel_main.h"
 #include "platform/sys/exit.h"
+#include "platform/ui/mouse.h"
 #include "platform/ui/widgets_app_for_tests.h"
 
 namespace {
@@ -143,6 +144,13 @@ TEST_F(Zoom, ButtonsWheelAndPansKeepTheCentre) {
   EXPECT_EQ(centrePuts(), (std::vector<std::string>{"X 7.5", "Y 7.5"}));
   form->MapMinus->Click();
   EXPECT_DOUBLE_EQ(scale(), 10);
+  // Held for 450 ms: the press and two repeats 200 ms apart.
+  platform::ui::sendMouse(form->MapPlus, platform::ui::MouseAction::Press, 2, 2);
+  scheduler.advance(450);
+  platform::ui::sendMouse(form->MapPlus, platform::ui::MouseAction::Release, 2, 2);
+  scheduler.advance(1000);
+  EXPECT_DOUBLE_EQ(scale(), 10 / (1.25 * 1.25 * 1.25));
+  setScale(10);
   struct Case {
     int rotation;
     double expected;
