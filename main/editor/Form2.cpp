@@ -931,10 +931,6 @@ void Form2Link::Unload() {
   if (form_) form_->close();
 }
 
-void Form2Link::SetGCart(const std::string& cardId) {
-  if (form_) form_->SetGCart(cardId);
-}
-
 void Form2Link::FindColor(std::uint32_t colour) {
   if (form_ && form_->EditorOpen()) form_->ShowColourPicker(colour);
 }
@@ -944,6 +940,10 @@ std::vector<std::string> Form2Link::SearchEntries() const {
   if (!form_) return entries;
   for (int i = 0; i < form_->lSearch()->count(); ++i) entries.push_back(FromQ(form_->lSearch()->item(i)->text()));
   return entries;
+}
+
+void Form2Link::SetGCart(const std::string& cardId) {
+  if (form_) form_->SetGCart(cardId);
 }
 
 void Form2Link::OpenSearchEntry(int index) {

@@ -242,7 +242,9 @@ class Form2Link final : public CardEditorLink {
   void Unload() override;
   std::vector<std::string> SearchEntries() const override;
   void OpenSearchEntry(int index) override;
+  // A building clicked on the map: its card's caption ("G" and five digits) goes to the editor.
   void SetGCart(const std::string& cardId) override;
+  // A colour picked on the map: the picker shows it.
   void FindColor(std::uint32_t colour) override;
 
  private:
