@@ -117,6 +117,19 @@ class RecordingMaker : public WindowObjectMaker {
   void DropWindowObject(IWindow*) override {}
 };
 
+// Counts the mouse events that reach the widgets it watches.
+class MouseCounter : public QObject {
+ public:
+  int mouseEvents = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    const QEvent::Type t = e->type();
+    if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick ||
+        t == QEvent::MouseMove)
+      ++mouseEvents;
+    return false;
+  }
+};
+
 std::string point(const char* name, unsigned flags, const CDPoint& p) {
   char b[128];
   std::snprintf(b, sizeof b, "%s %u %.6f %.6f", name, flags, p.x, p.y);
@@ -250,6 +263,9 @@ TEST_F(Control, MouseAndKeysReachTheWindowSinkAsDocumentPointsAndFlags) {
   doc->SetScrollPos({0.1, 0.05}, true);
   ASSERT_EQ(map->GetScrollPosition(), (CPoint{100, 50}));
   QWidget* viewport = map->Viewport();
+  MouseCounter aroundTheMap;
+  host->installEventFilter(&aroundTheMap);
+  hosted->Window()->installEventFilter(&aroundTheMap);
   const CDPoint at = doc->DCToDoc(CPoint{110, 70});
   const QPointF client(10, 20);
   auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
@@ -273,6 +289,8 @@ TEST_F(Control, MouseAndKeysReachTheWindowSinkAsDocumentPointsAndFlags) {
       point("RButtonUp", 0, at),     point("LButtonDown", 5, at), point("MouseMove", 9, at),
       "KeyDown 65 1 0x0",            "KeyDown 112 1 0x4000",      "KeyUp 27 1 0xc000"};
   EXPECT_EQ(maker.calls, expected);
+  // The map window keeps its mouse input: neither the frame nor the host gets it handed up.
+  EXPECT_EQ(aroundTheMap.mouseEvents, 0);
   // The window and its recorded object go before the maker that holds the object.
   hosted->Deactivate();
   CVTXWnd::SetWindowObjectMaker(engineMaker);
@@ -388,6 +406,50 @@ TEST_F(Control, HolderKeepsTheWindowCurrentAndTheDocumentOutlivesTheControlSafel
   platform::com::Bstr path;
   doc->get_FilePath(path.put());
   EXPECT_EQ(path.utf8(), "/tmp/x.gdt");
+}
+
+// The document tells only its holder that a layer or class changed; the control must then redraw
+// its map window, or the window keeps showing the picture from before the change.
+TEST_F(Control, ALayerOrClassChangeRedrawsTheMapWindow) {
+  activate();
+  ComPtr<IDocument> doc;
+  control->get_Document(doc.put());
+  ComPtr<ILayer> layer;
+  ASSERT_EQ(doc->CreateLayer(-1, platform::com::Bstr::fromUtf8("Fill").get(), layer.put()), S_OK);
+  ComPtr<IClass> made;
+  ASSERT_EQ(layer->CreateClass(ciRectangle, nullptr, 0, 0, made.put()), S_OK);
+  ComPtr<IRectangleClass> rectangles;
+  ASSERT_EQ(made->QueryInterface(IID_IRectangleClass, rectangles.putVoid()), S_OK);
+  auto setColour = [&](OLE_COLOR colour) {
+    ComPtr<IStyles> styles;
+    ASSERT_EQ(made->get_Styles(styles.put()), S_OK);
+    styles->put_NullBrush(VARIANT_FALSE);
+    styles->put_NullPen(VARIANT_TRUE);
+    styles->put_Color(colour);
+  };
+  setColour(0x0000FF);  // red, red in the low byte
+  // A rectangle over the window's middle, from window pixels (100, 100) to (300, 300).
+  double left = 0, top = 0, right = 0, bottom = 0;
+  doc->WindowToDocumentX(100, &left);
+  doc->WindowToDocumentY(100, &top);
+  doc->WindowToDocumentX(300, &right);
+  doc->WindowToDocumentY(300, &bottom);
+  ComPtr<IRectangle> shape;
+  ASSERT_EQ(rectangles->Create(left, top, right - left, bottom - top, platform::com::Bstr::fromUtf8("").get(), shape.put()),
+            S_OK);
+  QWidget* viewport = impl().MapWindow()->Viewport();
+  auto middle = [&] { return viewport->grab().toImage().pixel(200, 200) & 0xFFFFFFu; };
+  constexpr QRgb red = 0xFF0000, blue = 0x0000FF;  // as the image holds them
+  ASSERT_EQ(middle(), red);
+
+  layer->put_Visible(VARIANT_FALSE);
+  EXPECT_NE(middle(), red) << "hiding the layer left the old picture";
+  layer->put_Visible(VARIANT_TRUE);
+  EXPECT_EQ(middle(), red);
+  setColour(0xFF0000);
+  EXPECT_EQ(middle(), blue) << "a new class colour left the old picture";
+  made->put_Visible(VARIANT_FALSE);
+  EXPECT_NE(middle(), blue) << "hiding the class left the old picture";
 }
 
 TEST_F(Control, MainWindowHandleIsSharedAndTheHostApplicationWorksOnThatWindow) {
