@@ -235,6 +235,63 @@ TEST_F(Control, DocumentAndWindowAreReachedLateBoundAndThroughTheirAliases) {
   EXPECT_EQ(window.get(), windowAlias.get());
 }
 
+TEST_F(Control, MembersKeepTheirSlotsAndDispatchIds) {
+  struct Member {
+    const char* name;
+    INVOKEKIND kind;
+    int slot;
+    DISPID id;
+  } members[] = {{"BorderStyle", INVOKE_PROPERTYPUT, 7, -504},  {"BorderStyle", INVOKE_PROPERTYGET, 8, -504},
+                 {"Enabled", INVOKE_PROPERTYPUT, 9, -514},      {"Enabled", INVOKE_PROPERTYGET, 10, -514},
+                 {"Document", INVOKE_PROPERTYGET, 11, 1},       {"MainWindowHandle", INVOKE_PROPERTYGET, 12, 2},
+                 {"MainWindowHandle", INVOKE_PROPERTYPUT, 13, 2}, {"Window", INVOKE_PROPERTYGET, 14, 3},
+                 {"DocumentIE", INVOKE_PROPERTYGET, 15, 4},     {"WindowIE", INVOKE_PROPERTYGET, 16, 5},
+                 {"AboutBox", INVOKE_FUNC, 17, -552}};
+  ComPtr<ITypeLib> library;
+  ASSERT_EQ(LoadRegTypeLib(LIBID_LineforgeActiveX, 1, 0, 0, library.put()), S_OK);
+  ComPtr<ITypeInfo> info;
+  ASSERT_EQ(library->GetTypeInfoOfGuid(IID_ILineforgeControl, info.put()), S_OK);
+  std::vector<std::string> seen;
+  for (UINT i = 0;; ++i) {
+    FUNCDESC* f = nullptr;
+    if (FAILED(info->GetFuncDesc(i, &f))) break;
+    BSTR name = nullptr;
+    UINT count = 0;
+    info->GetNames(f->memid, &name, 1, &count);
+    seen.push_back(platform::com::Bstr::adopt(name).utf8() + " " + std::to_string(f->invkind) + " " +
+                   std::to_string(f->oVft / static_cast<int>(sizeof(void*))) + " " + std::to_string(f->memid));
+    info->ReleaseFuncDesc(f);
+  }
+  std::vector<std::string> expected;
+  for (const Member& m : members)
+    expected.push_back(std::string(m.name) + " " + std::to_string(m.kind) + " " + std::to_string(m.slot) + " " +
+                       std::to_string(m.id));
+  EXPECT_EQ(seen, expected);
+
+  // Late-bound calls by these ids reach the members.
+  activate();
+  ComPtr<IDispatch> dispatch;
+  ASSERT_EQ(control->QueryInterface(IID_IDispatch, dispatch.putVoid()), S_OK);
+  platform::com::Variant raised(int32_t{2});
+  DISPID named = DISPID_PROPERTYPUT;
+  DISPPARAMS put{&raised, &named, 1, 1};
+  ASSERT_EQ(dispatch->Invoke(-504, IID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr), S_OK);
+  BorderStyleEnum style = bsFlat;
+  control->get_BorderStyle(&style);
+  EXPECT_EQ(style, bsRaised);
+  DISPPARAMS none{};
+  platform::com::Variant document, alias, window, windowAlias;
+  dispatch->Invoke(1, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &document, nullptr, nullptr);
+  dispatch->Invoke(4, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &alias, nullptr, nullptr);
+  dispatch->Invoke(3, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &window, nullptr, nullptr);
+  dispatch->Invoke(5, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &windowAlias, nullptr, nullptr);
+  ASSERT_EQ(document.vt, VT_DISPATCH);
+  ASSERT_EQ(window.vt, VT_DISPATCH);
+  EXPECT_EQ(document.pdispVal, alias.pdispVal);
+  EXPECT_EQ(window.pdispVal, windowAlias.pdispVal);
+  EXPECT_NE(document.pdispVal, window.pdispVal);
+}
+
 TEST_F(Control, TheMapWindowFillsTheFrameAfterEachResize) {
   activate();
   QWidget* frame = hosted->Window();

@@ -4,7 +4,7 @@
 //
 // The map's screenshot is compared with testdata/screens/form1_city_map.png; the city's streets and
 // captions change with the sample city, so after such a change the golden is written anew with
-//   QELVAR_UPDATE_SCREENS=1 ctest --preset release -R LineforgeSite
+//   QELVAR_UPDATE_SCREENS=1 ctest --preset release -R MainWindowWithControl
 
 #include "control/testing/register_map_control.h"
 #include "main/map/builtinmapdata.h"
