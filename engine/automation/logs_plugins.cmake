@@ -7,3 +7,5 @@ target_sources(${ROOM} PRIVATE
 # libraries in an order that resolves them.
 target_sources(engine_automation_layers_test PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/log_proxies_test.cpp)
+target_sources(engine_automation_layers_test PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/plugin_proxies_test.cpp)
