@@ -5,7 +5,8 @@ target_sources(${ROOM} PRIVATE
 
 # Their tests join the collection and layer objects' test binary, which links the engine's
 # libraries in an order that resolves them.
-target_sources(engine_automation_layers_test PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/log_proxies_test.cpp)
-target_sources(engine_automation_layers_test PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/plugin_proxies_test.cpp)
+if(TARGET engine_automation_layers_test)
+  target_sources(engine_automation_layers_test PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/log_proxies_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/plugin_proxies_test.cpp)
+endif()
