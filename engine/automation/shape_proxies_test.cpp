@@ -505,6 +505,16 @@ TEST_F(GroupTest, MembersIsALiveCollectionAndCreateTakesOne) {
   EXPECT_EQ(groups->Create(nullptr, none.put()), kIllegalArgument);
   ComPtr<IShapes> unbound = VTXGlobalNS::CreateInstance(CLSID_Shapes).as<IShapes>();
   EXPECT_EQ(groups->Create(unbound.get(), none.put()), kIllegalArgument);
+  // A search result whose shape was deleted since: refused, the gone shape never reaches the engine.
+  ComPtr<IShape> d = polygon(), e = polygon();
+  d->put_Name(Bstr::fromUtf8("pair").get());
+  e->put_Name(Bstr::fromUtf8("pair").get());
+  ComPtr<IShapes> found;
+  ASSERT_EQ(loose->Find(Variant::fromCp1251("pair"), found.put()), S_OK);
+  found->get_Count(&count);
+  ASSERT_EQ(count, 2);
+  d->Delete();
+  EXPECT_EQ(groups->Create(found.get(), none.put()), kIllegalArgument);
   EXPECT_FALSE(none);
 
   // The members collection goes with its group.
