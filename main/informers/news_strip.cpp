@@ -136,4 +136,19 @@ void NewsInformerServices::TickerDone(Form1& form) { strip(form).TickerDone(); }
 
 void NewsInformerServices::PitLaneAdd(Form1&, const std::string& row) { news_.AddNews(row); }
 
+void NewsInformerServices::SetRequest(Form1&, const std::string& text) {
+  if (requests_) requests_->SetRequest(text);
+}
+
+QWidget* NewsInformerServices::CreateRequestsWindow(Form1& form, QWidget* parent) {
+  RequestFormEnv env;
+  env.scheduler = &form.Scheduler();
+  env.siteHost = services_.siteHost;
+  env.sitePort = services_.sitePort;
+  requests_ = new torvel_requests_window(std::move(env), parent);
+  requests_->HideMePlease = [&form] { form.RequestsWindow_HideMePlease(); };
+  requests_->SendComplete = [this, &form] { strip(form).ShowDeliveryNotice(services_.siteHome()); };
+  return requests_;
+}
+
 }  // namespace informers

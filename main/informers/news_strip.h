@@ -3,6 +3,7 @@
 // it, the two timers (20 ms movement, 1 s rows), the mouse over the strip, and the rows handed in
 // by the site's news. One per main window, made at the window's first layout or load.
 
+#include "main/informers/torvel_requests_window.h"
 #include "main/informers/torvel_rssnews.h"
 #include "main/informers/torvel_scroll.h"
 #include "main/informers/site_services.h"
@@ -71,9 +72,13 @@ class NewsInformerServices : public SiteInformerServices {
   void TickerInit(Form1& form) override;
   void TickerDone(Form1& form) override;
   void PitLaneAdd(Form1& form, const std::string& row) override;
+  void SetRequest(Form1& form, const std::string& text) override;
+  // The request form: Cancel and Send take the window back; a delivery shows in the strip.
+  QWidget* CreateRequestsWindow(Form1& form, QWidget* parent) override;
 
   torvel_rssnews& RSSNews() { return news_; }
   NewsStrip* Strip() const { return strip_.get(); }
+  torvel_requests_window* RequestsWindow() const { return requests_; }
 
  private:
   NewsStrip& strip(Form1& form);
@@ -82,6 +87,7 @@ class NewsInformerServices : public SiteInformerServices {
   torvel_scroll::Measurer measurer_;
   torvel_rssnews news_;
   std::unique_ptr<NewsStrip> strip_;
+  torvel_requests_window* requests_ = nullptr;  // owned by the main window
 };
 
 }  // namespace informers

@@ -192,7 +192,13 @@ void Form1::build() {
   MapWindow->hide();
   WelcomeWindow = new html::torvel_welcome(html::programShellServices(), *this, this);
   WelcomeWindow->hide();
-  RequestsWindow = standIn(this, "RequestsWindow", 806, 869);
+  RequestsWindow = services_.informers->CreateRequestsWindow(*this, this);
+  if (RequestsWindow) {
+    RequestsWindow->setObjectName(QStringLiteral("RequestsWindow"));
+    platform::ui::resizeNow(RequestsWindow, 806, 869);
+  } else {
+    RequestsWindow = standIn(this, "RequestsWindow", 806, 869);
+  }
   RequestsWindow->hide();
   SettingsWindow = new torvel_settings(
       {[this](bool on) { MapView().SetAA(*this, on); }, [this] { MapView().Interface_MapControls(*this); }}, this);
