@@ -162,6 +162,7 @@ class Strip : public Ticker {
 
 TEST_F(Strip, RowsComeEveryEightSecondsWithTheirLogoAndLink) {
   const std::string site = "2009.03.01 10:00|||  Site   news  |||http://site/1|||LOGOqelvar";
+  EXPECT_TRUE(form->Logo->isHidden());  // nothing to show before the first row
   strip->Timer2Tick();  // the first tick already gives a row
   EXPECT_EQ(strip->LogoTag(), "LOGOqelvar");
   EXPECT_EQ(form->Logo->toolTipText(), "mailto:info@qelvarru.example");
