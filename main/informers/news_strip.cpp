@@ -118,7 +118,10 @@ NewsInformerServices::NewsInformerServices(PageBuilder buildPage, web_services::
       measurer_(std::move(measurer)),
       news_(std::move(services)) {}
 
-NewsInformerServices::~NewsInformerServices() = default;
+NewsInformerServices::~NewsInformerServices() {
+  // The window deletes its children after its services: the view would outlive the rows it shows.
+  delete view_;
+}
 
 NewsStrip& NewsInformerServices::strip(Form1& form) {
   if (!strip_) strip_ = std::make_unique<NewsStrip>(form, news_, measurer_);
@@ -127,6 +130,11 @@ NewsStrip& NewsInformerServices::strip(Form1& form) {
 
 void NewsInformerServices::GetRSS(Form1& form) {
   strip(form);
+  if (!view_) {
+    view_ = new torvel_rssnews_view(news_, &form);
+    view_->setObjectName(QStringLiteral("RSSNews"));
+    view_->hide();
+  }
   news_.GetRSS();
 }
 

@@ -5,10 +5,12 @@
 
 #include "main/informers/torvel_requests_window.h"
 #include "main/informers/torvel_rssnews.h"
+#include "main/informers/torvel_rssnews_view.h"
 #include "main/informers/torvel_scroll.h"
 #include "main/informers/site_services.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <cstdint>
 #include <memory>
@@ -79,6 +81,8 @@ class NewsInformerServices : public SiteInformerServices {
   torvel_rssnews& RSSNews() { return news_; }
   NewsStrip* Strip() const { return strip_.get(); }
   torvel_requests_window* RequestsWindow() const { return requests_; }
+  // The news control itself, hidden in the main window.
+  torvel_rssnews_view* NewsView() const { return view_; }
 
  private:
   NewsStrip& strip(Form1& form);
@@ -88,6 +92,7 @@ class NewsInformerServices : public SiteInformerServices {
   torvel_rssnews news_;
   std::unique_ptr<NewsStrip> strip_;
   torvel_requests_window* requests_ = nullptr;  // owned by the main window
+  QPointer<torvel_rssnews_view> view_;          // owned by the main window, deleted before news_
 };
 
 }  // namespace informers

@@ -305,6 +305,7 @@ void torvel_rssnews::RebuildNewsList() {
     replaceQuotRefs(row);
     append(std::move(row));
   }
+  if (onChanged) onChanged();
 }
 
 std::string torvel_rssnews::ShowNextNews() {
@@ -323,7 +324,10 @@ std::string torvel_rssnews::ShowNextNews() {
     if (logo == kLogoRegNum) linkRegNum_ = link;
     else if (logo == kLogoNewsProm) linkNewsProm_ = link;
     else if (logo == kLogoOwn) linkOwn_ = link;
-    if (logo == kLogoRegNum || logo == kLogoNewsProm || logo == kLogoOwn) frontLogo_ = std::string(logo);
+    if (logo == kLogoRegNum || logo == kLogoNewsProm || logo == kLogoOwn) {
+      frontLogo_ = std::string(logo);
+      if (onChanged) onChanged();
+    }
   }
   return row;
 }
