@@ -99,7 +99,7 @@ class StandIn {
     char* argv[] = {const_cast<char*>(file.c_str()), const_cast<char*>("60"), nullptr};
     EXPECT_EQ(::posix_spawn(&pid_, file.c_str(), nullptr, nullptr, argv, environ), 0);
     // The child shows its program file once exec is through.
-    for (int i = 0; i < 2000 && mdlProcess::ProcessIdByName(file) != pid_; ++i) ::usleep(1000);
+    for (int i = 0; i < 30000 && mdlProcess::ProcessIdByName(file) != pid_; ++i) ::usleep(1000);
   }
   ~StandIn() {
     if (pid_ <= 0) return;

@@ -879,6 +879,10 @@ std::vector<std::string> Form2Link::SearchEntries() const {
   return entries;
 }
 
+void Form2Link::SetGCart(const std::string& cardId) {
+  if (form_) form_->SetGCart(cardId);
+}
+
 void Form2Link::OpenSearchEntry(int index) {
   if (!form_ || index < 0 || index >= form_->lSearch()->count()) return;
   form_->lSearch()->setCurrentRow(index);

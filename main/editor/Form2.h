@@ -220,6 +220,8 @@ class Form2Link final : public CardEditorLink {
   void Unload() override;
   std::vector<std::string> SearchEntries() const override;
   void OpenSearchEntry(int index) override;
+  // A building clicked on the map: its card's caption ("G" and five digits) goes to the editor.
+  void SetGCart(const std::string& cardId) override;
 
  private:
   QPointer<Form2> form_;  // null once the window is gone

@@ -282,7 +282,8 @@ TEST_F(EditorWindow, MiscClipboardTagsAndBuildingCaption) {
   EXPECT_FALSE(form->cmdGButton()->isEnabled());
   for (const char* bad : {"G00123/../x", "", "G1"}) form->SetGCart(bad);
   EXPECT_FALSE(form->cmdGButton()->isEnabled());
-  form->SetGCart("G00123");
+  // The map's building click reaches the editor through the main window's link.
+  Form2Link(form.get()).SetGCart("G00123");
   ASSERT_TRUE(form->cmdGButton()->isEnabled());
   form->cmdGButton()->click();
   EXPECT_EQ(form->CurrentCart().CartId, "G00123");

@@ -58,7 +58,8 @@ void deleteAll(IClass* cls) {
   check(shapes->get_Count(&count), "IShapes.Count");
   for (LONG i = 0; i < count; ++i) {
     platform::com::ComPtr<IShape> first;
-    check(shapes->Item(platform::com::Variant(int32_t{1}), first.put()), "IShapes.Item");
+    // The collection counts from 0.
+    check(shapes->Item(platform::com::Variant(int32_t{0}), first.put()), "IShapes.Item");
     if (first) check(first->Delete(), "IShape.Delete");
   }
 }

@@ -191,6 +191,9 @@ struct Engine {
     }
     if (shapesOf.count(&r) && m == "get_Count") r.result = Variant(int32_t(shapeCount[shapesOf[&r]]));
     if (shapesOf.count(&r) && m == "Item") {
+      // Positions count from 0, as the engine's collections do.
+      const int at = c.args[0].lVal;
+      if (at < 0 || at >= shapeCount[shapesOf[&r]]) return E_INVALIDARG;
       IShapeStub* shape = nullptr;
       r.result = Variant(make<IShapeStub>(&shape));
       ownerOf[shape] = shapesOf[&r];

@@ -7,6 +7,7 @@
 #include "main/cards/card_store.h"
 #include "main/shell/Form1.h"
 #include "main/shell/log.h"
+#include "main/shell/map_templates.h"
 #include "main/shell/torvel_button.h"
 #include "main/shell/form1_links.h"
 #include "main/shell/torvel_main.h"
@@ -19,9 +20,6 @@
 namespace {
 
 using platform::com::ComPtr;
-
-// Polygon templates whose outlines are dropped at far scales, where they would only blur the fills.
-constexpr int kOutlinedTypes[] = {1, 2, 3, 5, 20, 21, 23, 6, 7, 4, 29};
 
 bool centre(Form1& form, double& x, double& y) {
   ComPtr<IPoint> p;
@@ -133,8 +131,13 @@ void MapView::ScaleChange(Form1& form) {
   RemoveMapPhotos(form);
   if (!form.MapLoading) {
     if (!form.FittingView && !form.ScaleByCode) DrawMarkers(form, true);
-    // Landmark pictures keep their pixel size: re-created by the window's landmark refresh once
-    // that exists.
+    // Landmark pictures keep their size on the screen: they are made again for the new scale. A
+    // failed engine call must not unwind through the engine's event that called us.
+    try {
+      form.Command8_Click();
+    } catch (const torvel_map::MapCallFailed& e) {
+      torvel_main::LogEvent(std::string("Map    PicturesRedraw    Error    ") + e.what(), false);
+    }
   }
   const bool hide = SavedScale >= kOutlinesOffScale;
   if (hide != OutlinesHidden) {
@@ -230,7 +233,6 @@ void MapView::DrawMarkers(Form1& form, bool keepView) {
     const double cx = e->centreX - kStarOffset, cy = e->centreY - kStarOffset;
     for (const auto& v : kStar) star->AddNode(cx + k * v[0], cy + k * v[1], -1);
     star->put_Name(platform::com::Bstr::fromCp1251("mrk|" + std::to_string(cart)).get());
-    stars_.push_back(ComPtr<IShape>(star.get()));
   }
   if (keepView || minX == kBoxStart || minY == kBoxStart) return;
   form.FittingView = true;
@@ -261,8 +263,20 @@ void MapView::StopMarkersBlink(Form1& form) {
 
 void MapView::ClearMarkers(Form1& form) {
   StopMarkersBlink(form);
-  for (auto& s : stars_) s->Delete();
-  stars_.clear();
+  if (!form.Templates.MarkerClass) return;
+  // Every shape of the marker class goes, whoever drew it. The list is taken first: deleting a
+  // shape changes the class's collection under an index walk.
+  ComPtr<IShapes> shapes;
+  LONG count = 0;
+  if (FAILED(form.Templates.MarkerClass->get_Shapes(shapes.put())) || !shapes || FAILED(shapes->get_Count(&count)))
+    return;
+  std::vector<ComPtr<IShape>> stars;
+  for (LONG i = 0; i < count; ++i) {
+    ComPtr<IShape> s;
+    platform::com::Variant at(static_cast<std::int32_t>(i));
+    if (SUCCEEDED(shapes->Item(at, s.put())) && s) stars.push_back(s);
+  }
+  for (auto& s : stars) s->Delete();
 }
 
 namespace {

@@ -1,9 +1,10 @@
 #pragma once
 // The main window's map glue: the load's map records become engine shapes drawn from the window's
 // style templates, landmark pictures are placed with the same builders, and the map zooms and pans
-// through the document's scale and the window's centre (buttons, wheel, the scale-change handler).
-// Mouse, markers and photos keep the defaults of MapViewServices for now.
+// through the document's scale and the window's centre (buttons, wheel, the scale-change handler);
+// the mouse drags, hovers and clicks, and found cards' buildings get stars.
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -76,6 +77,8 @@ class MapView : public MapViewServices {
   static constexpr double kWheelZoom = 1.5;
   static constexpr double kPanStep = 0.1;
   static constexpr double kOutlinesOffScale = 5;
+  // Polygon templates whose outlines go from that scale on, where they would only blur the fills.
+  static constexpr std::array<int, 11> kOutlinedTypes = {1, 2, 3, 5, 20, 21, 23, 6, 7, 4, 29};
   // The stars' blink: toggles of MarkerClass's visibility, an even count so that it ends shown.
   static constexpr int kBlinkMs = 500;
   static constexpr int kBlinkToggles = 6;
@@ -88,7 +91,6 @@ class MapView : public MapViewServices {
   void buildingClick(Form1& form, IShape& shape, int id, double x, double y);
   std::unique_ptr<torvel_map::MapBuilders> builders_;
   bool clicksBound_ = false;
-  std::vector<platform::com::ComPtr<IShape>> stars_;
   std::unique_ptr<platform::ui::Timer> tmrMarkersBlink_;
   int blinkToggles_ = 0;
 };

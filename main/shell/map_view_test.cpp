@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -17,6 +18,7 @@
 #include "main/shell/torvel_button.h"
 #include "main/shell/torvel_main.h"
 #include "platform/sys/exit.h"
+#include "platform/ui/mouse.h"
 #include "platform/ui/widgets_app_for_tests.h"
 
 namespace {
@@ -142,6 +144,13 @@ TEST_F(Zoom, ButtonsWheelAndPansKeepTheCentre) {
   EXPECT_EQ(centrePuts(), (std::vector<std::string>{"X 7.5", "Y 7.5"}));
   form->MapMinus->Click();
   EXPECT_DOUBLE_EQ(scale(), 10);
+  // Held for 450 ms: the press and two repeats 200 ms apart.
+  platform::ui::sendMouse(form->MapPlus, platform::ui::MouseAction::Press, 2, 2);
+  scheduler.advance(450);
+  platform::ui::sendMouse(form->MapPlus, platform::ui::MouseAction::Release, 2, 2);
+  scheduler.advance(1000);
+  EXPECT_DOUBLE_EQ(scale(), 10 / (1.25 * 1.25 * 1.25));
+  setScale(10);
   struct Case {
     int rotation;
     double expected;
@@ -176,10 +185,23 @@ TEST_F(Zoom, LimitsAndButtonStates) {
 }
 
 TEST_F(Zoom, ScaleChangeLogsRedrawsAndSwitchesOutlines) {
+  // The landmark pictures of the real engine document, made again at every change.
+  auto pictures = [&] {
+    ComPtr<IShapes> shapes;
+    LONG n = -1;
+    if (SUCCEEDED(doc.templates.PictureClass->get_Shapes(shapes.put())) && shapes) shapes->get_Count(&n);
+    return n;
+  };
+  auto redraws = [&] {
+    return std::count_if(logged.begin(), logged.end(),
+                         [](const std::string& l) { return l.find("Map    PicturesRedrawTime    ") != std::string::npos; });
+  };
   setScale(4.9);
   map->ScaleChange(*form);
-  EXPECT_EQ(logged.size(), 1u);
-  EXPECT_NE(logged.back().find("Map    ScaleChange    4.9"), std::string::npos) << logged.back();
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_NE(logged[0].find("Map    ScaleChange    4.9"), std::string::npos) << logged[0];
+  EXPECT_EQ(redraws(), 1);
+  EXPECT_EQ(pictures(), 4);
   EXPECT_EQ(map->calls, (std::vector<std::string>{"RemoveMapPhotos", "DrawMarkers True"}));
   EXPECT_DOUBLE_EQ(map->SavedScale, 4.9);
   EXPECT_TRUE(outlined(29));
@@ -193,12 +215,19 @@ TEST_F(Zoom, ScaleChangeLogsRedrawsAndSwitchesOutlines) {
   // Outlines of other templates are never touched.
   EXPECT_TRUE(outlined(11));
 
-  // Fitting the view, a scale set by code and the load leave the stars alone.
+  // The old pictures went each time.
+  EXPECT_EQ(redraws(), 3);
+  EXPECT_EQ(pictures(), 4);
+
+  // Fitting the view, a scale set by code and the load leave the stars alone; only the load
+  // leaves the landmarks too.
   for (bool* flag : {&form->FittingView, &form->ScaleByCode, &form->MapLoading}) {
     map->calls.clear();
+    logged.clear();
     *flag = true;
     map->ScaleChange(*form);
     EXPECT_EQ(map->calls, (std::vector<std::string>{"RemoveMapPhotos"}));
+    EXPECT_EQ(redraws(), flag == &form->MapLoading ? 0 : 1);
     *flag = false;
   }
 }
@@ -290,7 +319,13 @@ TEST_F(Markers, StarsKeepTheirSizeOnScreen) {
   EXPECT_NEAR(drawn[0].nodes[2].first, c + 21.029 * k, 1e-12);
   EXPECT_NEAR(drawn[0].nodes[2].second, c - 5.279 * k, 1e-12);
   EXPECT_NEAR(drawn[0].nodes[9].first, c - 4.964 * k, 1e-12);
-  // At twice the scale the old star goes and the new one is twice as large.
+  // At twice the scale the old star goes and the new one is twice as large. Every shape of the
+  // marker class goes, also one this view did not draw.
+  ComPtr<IPolygon> stray;
+  ASSERT_TRUE(SUCCEEDED(doc.templates.MarkerClass->CreateEmpty(stray.put())) && stray);
+  for (double d : {0.0, 0.1, 0.2}) stray->AddNode(1 + d, 1 + d * d, -1);
+  stray->put_Name(platform::com::Bstr::fromCp1251("mrk|7").get());
+  ASSERT_EQ(stars().size(), 2u);
   setScale(20);
   map->DrawMarkers(*form, true);
   drawn = stars();

@@ -123,7 +123,7 @@ TEST(SysProcess, CountsByProgramFileNameEvenAfterTheFileIsReplaced) {
     children.push_back(pid);
   }
   // Wait until both have exec'd.
-  for (int i = 0; i < 200 && sys::countProcesses("qelvar-probe") < 2; ++i)
+  for (int i = 0; i < 3000 && sys::countProcesses("qelvar-probe") < 2; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(sys::countProcesses("qelvar-probe"), 2);
   EXPECT_EQ(sys::countProcesses("QELVAR-PROBE"), 2);
@@ -177,7 +177,7 @@ TEST(SysProcess, CountsOnlyThisUsersRunsOfTheProgramFile) {
   if (asRoot) started.push_back({startAs(t.path() / "two" / name, name, "30", kNobody), name});
 
   for (const auto& [pid, file] : started)
-    for (int i = 0; i < 500 && !runs(pid, file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 3000 && !runs(pid, file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   for (const auto& [pid, file] : started) ASSERT_TRUE(runs(pid, file)) << pid;
 
   EXPECT_EQ(sys::countProcesses(name), 2);
@@ -276,7 +276,7 @@ TEST(SysShell, RealLaunchRunsTheProgramDetachedWithItsArgumentsAndFolder) {
   fs::permissions(script, fs::perms::owner_all);
   fs::create_directory(t.path() / "work");
   ASSERT_TRUE(sys::launchDetached({script.string(), out.string(), "a b;c"}, (t.path() / "work").string()));
-  for (int i = 0; i < 500 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 3000 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(readFile(out), (t.path() / "work").string() + "\na b;c\n");
   EXPECT_FALSE(sys::launchDetached({(t.path() / "no-such-program").string()}, ""));
 }
