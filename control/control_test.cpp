@@ -117,6 +117,19 @@ class RecordingMaker : public WindowObjectMaker {
   void DropWindowObject(IWindow*) override {}
 };
 
+// Counts the mouse events that reach the widgets it watches.
+class MouseCounter : public QObject {
+ public:
+  int mouseEvents = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    const QEvent::Type t = e->type();
+    if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick ||
+        t == QEvent::MouseMove)
+      ++mouseEvents;
+    return false;
+  }
+};
+
 std::string point(const char* name, unsigned flags, const CDPoint& p) {
   char b[128];
   std::snprintf(b, sizeof b, "%s %u %.6f %.6f", name, flags, p.x, p.y);
@@ -222,6 +235,63 @@ TEST_F(Control, DocumentAndWindowAreReachedLateBoundAndThroughTheirAliases) {
   EXPECT_EQ(window.get(), windowAlias.get());
 }
 
+TEST_F(Control, MembersKeepTheirSlotsAndDispatchIds) {
+  struct Member {
+    const char* name;
+    INVOKEKIND kind;
+    int slot;
+    DISPID id;
+  } members[] = {{"BorderStyle", INVOKE_PROPERTYPUT, 7, -504},  {"BorderStyle", INVOKE_PROPERTYGET, 8, -504},
+                 {"Enabled", INVOKE_PROPERTYPUT, 9, -514},      {"Enabled", INVOKE_PROPERTYGET, 10, -514},
+                 {"Document", INVOKE_PROPERTYGET, 11, 1},       {"MainWindowHandle", INVOKE_PROPERTYGET, 12, 2},
+                 {"MainWindowHandle", INVOKE_PROPERTYPUT, 13, 2}, {"Window", INVOKE_PROPERTYGET, 14, 3},
+                 {"DocumentIE", INVOKE_PROPERTYGET, 15, 4},     {"WindowIE", INVOKE_PROPERTYGET, 16, 5},
+                 {"AboutBox", INVOKE_FUNC, 17, -552}};
+  ComPtr<ITypeLib> library;
+  ASSERT_EQ(LoadRegTypeLib(LIBID_LineforgeActiveX, 1, 0, 0, library.put()), S_OK);
+  ComPtr<ITypeInfo> info;
+  ASSERT_EQ(library->GetTypeInfoOfGuid(IID_ILineforgeControl, info.put()), S_OK);
+  std::vector<std::string> seen;
+  for (UINT i = 0;; ++i) {
+    FUNCDESC* f = nullptr;
+    if (FAILED(info->GetFuncDesc(i, &f))) break;
+    BSTR name = nullptr;
+    UINT count = 0;
+    info->GetNames(f->memid, &name, 1, &count);
+    seen.push_back(platform::com::Bstr::adopt(name).utf8() + " " + std::to_string(f->invkind) + " " +
+                   std::to_string(f->oVft / static_cast<int>(sizeof(void*))) + " " + std::to_string(f->memid));
+    info->ReleaseFuncDesc(f);
+  }
+  std::vector<std::string> expected;
+  for (const Member& m : members)
+    expected.push_back(std::string(m.name) + " " + std::to_string(m.kind) + " " + std::to_string(m.slot) + " " +
+                       std::to_string(m.id));
+  EXPECT_EQ(seen, expected);
+
+  // Late-bound calls by these ids reach the members.
+  activate();
+  ComPtr<IDispatch> dispatch;
+  ASSERT_EQ(control->QueryInterface(IID_IDispatch, dispatch.putVoid()), S_OK);
+  platform::com::Variant raised(int32_t{2});
+  DISPID named = DISPID_PROPERTYPUT;
+  DISPPARAMS put{&raised, &named, 1, 1};
+  ASSERT_EQ(dispatch->Invoke(-504, IID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr), S_OK);
+  BorderStyleEnum style = bsFlat;
+  control->get_BorderStyle(&style);
+  EXPECT_EQ(style, bsRaised);
+  DISPPARAMS none{};
+  platform::com::Variant document, alias, window, windowAlias;
+  dispatch->Invoke(1, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &document, nullptr, nullptr);
+  dispatch->Invoke(4, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &alias, nullptr, nullptr);
+  dispatch->Invoke(3, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &window, nullptr, nullptr);
+  dispatch->Invoke(5, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &windowAlias, nullptr, nullptr);
+  ASSERT_EQ(document.vt, VT_DISPATCH);
+  ASSERT_EQ(window.vt, VT_DISPATCH);
+  EXPECT_EQ(document.pdispVal, alias.pdispVal);
+  EXPECT_EQ(window.pdispVal, windowAlias.pdispVal);
+  EXPECT_NE(document.pdispVal, window.pdispVal);
+}
+
 TEST_F(Control, TheMapWindowFillsTheFrameAfterEachResize) {
   activate();
   QWidget* frame = hosted->Window();
@@ -250,6 +320,9 @@ TEST_F(Control, MouseAndKeysReachTheWindowSinkAsDocumentPointsAndFlags) {
   doc->SetScrollPos({0.1, 0.05}, true);
   ASSERT_EQ(map->GetScrollPosition(), (CPoint{100, 50}));
   QWidget* viewport = map->Viewport();
+  MouseCounter aroundTheMap;
+  host->installEventFilter(&aroundTheMap);
+  hosted->Window()->installEventFilter(&aroundTheMap);
   const CDPoint at = doc->DCToDoc(CPoint{110, 70});
   const QPointF client(10, 20);
   auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
@@ -273,6 +346,8 @@ TEST_F(Control, MouseAndKeysReachTheWindowSinkAsDocumentPointsAndFlags) {
       point("RButtonUp", 0, at),     point("LButtonDown", 5, at), point("MouseMove", 9, at),
       "KeyDown 65 1 0x0",            "KeyDown 112 1 0x4000",      "KeyUp 27 1 0xc000"};
   EXPECT_EQ(maker.calls, expected);
+  // The map window keeps its mouse input: neither the frame nor the host gets it handed up.
+  EXPECT_EQ(aroundTheMap.mouseEvents, 0);
   // The window and its recorded object go before the maker that holds the object.
   hosted->Deactivate();
   CVTXWnd::SetWindowObjectMaker(engineMaker);
@@ -388,6 +463,50 @@ TEST_F(Control, HolderKeepsTheWindowCurrentAndTheDocumentOutlivesTheControlSafel
   platform::com::Bstr path;
   doc->get_FilePath(path.put());
   EXPECT_EQ(path.utf8(), "/tmp/x.gdt");
+}
+
+// The document tells only its holder that a layer or class changed; the control must then redraw
+// its map window, or the window keeps showing the picture from before the change.
+TEST_F(Control, ALayerOrClassChangeRedrawsTheMapWindow) {
+  activate();
+  ComPtr<IDocument> doc;
+  control->get_Document(doc.put());
+  ComPtr<ILayer> layer;
+  ASSERT_EQ(doc->CreateLayer(-1, platform::com::Bstr::fromUtf8("Fill").get(), layer.put()), S_OK);
+  ComPtr<IClass> made;
+  ASSERT_EQ(layer->CreateClass(ciRectangle, nullptr, 0, 0, made.put()), S_OK);
+  ComPtr<IRectangleClass> rectangles;
+  ASSERT_EQ(made->QueryInterface(IID_IRectangleClass, rectangles.putVoid()), S_OK);
+  auto setColour = [&](OLE_COLOR colour) {
+    ComPtr<IStyles> styles;
+    ASSERT_EQ(made->get_Styles(styles.put()), S_OK);
+    styles->put_NullBrush(VARIANT_FALSE);
+    styles->put_NullPen(VARIANT_TRUE);
+    styles->put_Color(colour);
+  };
+  setColour(0x0000FF);  // red, red in the low byte
+  // A rectangle over the window's middle, from window pixels (100, 100) to (300, 300).
+  double left = 0, top = 0, right = 0, bottom = 0;
+  doc->WindowToDocumentX(100, &left);
+  doc->WindowToDocumentY(100, &top);
+  doc->WindowToDocumentX(300, &right);
+  doc->WindowToDocumentY(300, &bottom);
+  ComPtr<IRectangle> shape;
+  ASSERT_EQ(rectangles->Create(left, top, right - left, bottom - top, platform::com::Bstr::fromUtf8("").get(), shape.put()),
+            S_OK);
+  QWidget* viewport = impl().MapWindow()->Viewport();
+  auto middle = [&] { return viewport->grab().toImage().pixel(200, 200) & 0xFFFFFFu; };
+  constexpr QRgb red = 0xFF0000, blue = 0x0000FF;  // as the image holds them
+  ASSERT_EQ(middle(), red);
+
+  layer->put_Visible(VARIANT_FALSE);
+  EXPECT_NE(middle(), red) << "hiding the layer left the old picture";
+  layer->put_Visible(VARIANT_TRUE);
+  EXPECT_EQ(middle(), red);
+  setColour(0xFF0000);
+  EXPECT_EQ(middle(), blue) << "a new class colour left the old picture";
+  made->put_Visible(VARIANT_FALSE);
+  EXPECT_NE(middle(), blue) << "hiding the class left the old picture";
 }
 
 TEST_F(Control, MainWindowHandleIsSharedAndTheHostApplicationWorksOnThatWindow) {

@@ -116,8 +116,12 @@ bool CControlMapWnd::ViewportInput(QEvent* event) {
           EvMouseMove(flags, p);
           break;
       }
-      // The default processing still runs (focus on click and the like).
-      return false;
+      // The map window takes the mouse as a window of its own does: the frame and the host's
+      // widgets around it never see the event again (the toolkit would hand an ignored event up
+      // to every parent, the costliest part of each move over the map). Focus on click is given
+      // before the event reaches the window, so nothing of it is lost.
+      event->accept();
+      return true;
     }
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {

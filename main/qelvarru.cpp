@@ -8,6 +8,7 @@
 #include "main/map/card_tables.h"
 #include "main/shell/log.h"
 #include "main/shell/map_control_site.h"
+#include "main/shell/Form1.h"
 #include "main/shell/map_view.h"
 #include "main/shell/startup.h"
 #include "main/shell/startup_qt.h"
@@ -87,8 +88,23 @@ int main(int argc, char** argv) {
   hooks.cardStore = &cards;
   hooks.showEditor = [&ui, &cards] {
     // Closed, the window goes for good, as an unloaded form does; the link then reads closed.
+    // The main window outlives the editor: it is made first and goes with the program.
+    torvel_editor::EditorMapSite site;
+    site.document = [&ui] {
+      Form1* main = ui.MainWindow();
+      return main ? main->Doc : platform::com::ComPtr<IDocument>();
+    };
+    site.templates = [&ui]() -> const torvel_map::StyleTemplates* {
+      Form1* main = ui.MainWindow();
+      return main ? &main->Templates : nullptr;
+    };
+    site.pickedShape = [&ui] {
+      Form1* main = ui.MainWindow();
+      auto* view = main ? dynamic_cast<MapView*>(&main->MapView()) : nullptr;
+      return view ? view->PickedShape : platform::com::ComPtr<IShape>();
+    };
     torvel_editor::Form2* editor =
-        torvel_editor::MakeProgramEditor(torvel_main::Cards(), cards.buildPage, &mapLookup).release();
+        torvel_editor::MakeProgramEditor(torvel_main::Cards(), cards.buildPage, &mapLookup, std::move(site)).release();
     editor->setAttribute(Qt::WA_DeleteOnClose);
     if (editorLink) editorLink->Attach(editor);
     editor->show();

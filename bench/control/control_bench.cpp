@@ -1,7 +1,7 @@
 // A mouse move over the map, offscreen 640 × 480, CPU time:
 //   ours:   the event sent to the map control's map window (QCoreApplication::sendEvent), which
-//           turns it into a document point and passes it to the window's object, whose sink calls
-//           two handlers
+//           turns it into a document point and passes it to the engine's window object, which fires
+//           MouseMove to two connected event sinks, each calling one handler
 //   anchor: the same event sent to a plain QWidget whose mouseMoveEvent calls two handlers
 // Target: at most 1.5 times the anchor.
 
@@ -12,13 +12,12 @@
 #include "control/lineforge_control.h"
 #include "engine/document/vtx_wnd.h"
 #include "platform/com/comobject.h"
+#include "platform/com/dispeventsink.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
 
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -33,55 +32,13 @@ struct Handlers {
 };
 Handlers handlers;
 
-// The window's object as an event sink would see it: every MouseMove reaches both handlers.
-class SinkWindow : public IWindow, public IWindowSink {
+// A client of the map window's object: one connection to its events whose MouseMove calls one
+// handler, as the main window's sink does.
+template <void (Handlers::*Handler)(unsigned, double, double)>
+class MoveSink : public platform::com::DispEventSink<MoveSink<Handler>, DIID_IWindowEvents> {
  public:
-  using Interfaces = platform::com::InterfaceTable<IWindow, platform::com::Via<IDispatch, IWindow>, IWindowSink>;
-  HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
-  HRESULT get_Handle(LONG*) override { return E_NOTIMPL; }
-  HRESULT get_Center(IPoint**) override { return E_NOTIMPL; }
-  HRESULT put_Center(IPoint*) override { return E_NOTIMPL; }
-  HRESULT get_Left(LONG*) override { return E_NOTIMPL; }
-  HRESULT get_Top(LONG*) override { return E_NOTIMPL; }
-  HRESULT get_Width(LONG*) override { return E_NOTIMPL; }
-  HRESULT get_Height(LONG*) override { return E_NOTIMPL; }
-  HRESULT get_ScrollX(LONG*) override { return E_NOTIMPL; }
-  HRESULT get_ScrollY(LONG*) override { return E_NOTIMPL; }
-  HRESULT get_Application(IApplication**) override { return E_NOTIMPL; }
-  HRESULT get_Parent(IDocument**) override { return E_NOTIMPL; }
-  HRESULT SetCursor(LONG) override { return E_NOTIMPL; }
-  HRESULT Update() override { return E_NOTIMPL; }
-  HRESULT CreateTimer(LONG, LONG, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT KillTimer(LONG, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT LButtonDown(ULONG, double, double) override { return S_OK; }
-  HRESULT LButtonUp(ULONG, double, double) override { return S_OK; }
-  HRESULT LButtonDblClk(ULONG, double, double) override { return S_OK; }
-  HRESULT RButtonDown(ULONG, double, double) override { return S_OK; }
-  HRESULT RButtonUp(ULONG, double, double) override { return S_OK; }
-  HRESULT RButtonDblClk(ULONG, double, double) override { return S_OK; }
-  HRESULT MouseMove(ULONG f, double x, double y) override {
-    handlers.first(f, x, y);
-    handlers.second(f, x, y);
-    return S_OK;
-  }
-  HRESULT Resize(LONG, LONG) override { return S_OK; }
-  HRESULT Timer(LONG) override { return S_OK; }
-  HRESULT KeyDown(LONG, LONG, LONG) override { return S_OK; }
-  HRESULT KeyUp(LONG, LONG, LONG) override { return S_OK; }
-};
-
-class Maker : public WindowObjectMaker {
- public:
-  std::vector<ComPtr<IWindow>> made;
-  IWindow* MakeWindowObject(CVTXWnd&) override {
-    auto* object = ComObject<SinkWindow>::createInstance();
-    made.emplace_back(static_cast<IWindow*>(object));
-    return object;
-  }
-  void DropWindowObject(IWindow*) override {}
+  void move(int32_t flags, double x, double y) { (handlers.*Handler)(static_cast<unsigned>(flags), x, y); }
+  using Handlers = platform::com::EventHandlers<platform::com::On<1, &MoveSink::move>>;
 };
 
 class PlainWidget : public QWidget {
@@ -94,25 +51,35 @@ class PlainWidget : public QWidget {
 };
 
 void ours_move(benchmark::State& state) {
-  Maker maker;
-  WindowObjectMaker* const engineMaker = CVTXWnd::GetWindowObjectMaker();
-  CVTXWnd::SetWindowObjectMaker(&maker);
   QWidget host;
   host.resize(640, 480);
-  ComPtr<IQtHostedControl> control(static_cast<IQtHostedControl*>(ComObject<CLineforgeControl>::createInstance()));
+  auto* object = ComObject<CLineforgeControl>::createInstance();
+  ComPtr<IQtHostedControl> control(static_cast<IQtHostedControl*>(object));
   control->Activate(&host, QRect(0, 0, 640, 480));
   host.show();
-  auto* impl = static_cast<CLineforgeControl*>(control.get());
-  impl->MapWindow()->GetInterface();
-  QWidget* viewport = impl->MapWindow()->Viewport();
+  // The engine's own window object, with two clients connected to its events.
+  ComPtr<IWindow> window;
+  if (FAILED(object->get_Window(window.put())) || !window) {
+    state.SkipWithError("the map control has no window object");
+    return;
+  }
+  MoveSink<&Handlers::first> first;
+  MoveSink<&Handlers::second> second;
+  if (FAILED(first.advise(window.get())) || FAILED(second.advise(window.get()))) {
+    state.SkipWithError("the window object refuses event connections");
+    return;
+  }
+  QWidget* viewport = object->MapWindow()->Viewport();
   int i = 0;
   for (auto _ : state) {
     const QPointF at(10 + (i++ & 255), 20);
     QMouseEvent e(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &e);
   }
+  first.unadvise();
+  second.unadvise();
+  window = nullptr;
   control->Deactivate();
-  CVTXWnd::SetWindowObjectMaker(engineMaker);
   benchmark::DoNotOptimize(handlers.sum);
 }
 

@@ -2,6 +2,9 @@
 //   stat: the statistics with the SQL export of every phone written to a file (the editor's
 //         "Статистика..." minus the list box); anchor: the card store's text load of the same
 //         cards (read and page built). The statistics should stay within 0.3 of the load.
+//   find: the colour picker's FindColor of a mid colour (a coarse and a fine pass over the square
+//         drawn for 41 hues, with its samples); anchor: drawing those 41 squares alone. The search
+//         should stay within 2× of its drawing.
 
 #include <benchmark/benchmark.h>
 
@@ -13,8 +16,11 @@
 #include "main/cards/card_store.h"
 #include "main/cards/cart_to_html.h"
 #include "main/cards/format_phone.h"
+#include "main/editor/Form7.h"
 #include "main/editor/editor_tools.h"
+#include "main/editor/mdlColorPalette.h"
 #include "platform/sys/atomic_file.h"
+#include "platform/ui/widgets_app_for_tests.h"
 
 namespace {
 
@@ -74,10 +80,50 @@ void StatAnchor(benchmark::State& state) {
   }
 }
 
+// Its coarse best lies at strip row 232: the fine pass draws rows 228 to 236 and samples them
+// until it meets the colour itself at row 234.
+constexpr std::uint32_t kMidColour = mdlColorPalette::RGBColour(120, 90, 60);
+
+torvel_editor::Form7& picker() {
+  static torvel_editor::Form7* form = [] {
+    platform::ui::ensureWidgetsApp();
+    torvel_editor::Form7Env env;
+    env.loadRecent = [] { return std::string(); };
+    env.saveRecent = [](const std::string&) {};
+    return new torvel_editor::Form7(env);
+  }();
+  return *form;
+}
+
+void FindOurs(benchmark::State& state) {
+  torvel_editor::Form7& form = picker();
+  for (auto _ : state) {
+    form.FindColor(kMidColour);
+    benchmark::DoNotOptimize(form.CurrentColour());
+  }
+}
+
+void FindAnchor(benchmark::State& state) {
+  using namespace mdlColorPalette;
+  const QImage strip = picker().Strip();
+  QImage square(256, 256, QImage::Format_RGB32);
+  std::vector<int> rows;
+  for (int p = 0; p <= 255; p += 8) rows.push_back(p);
+  for (int p = 228; p <= 236; ++p) rows.push_back(p);
+  for (auto _ : state) {
+    for (int p : rows)
+      GradientRows(square, 1, 1, 256, 256, kWhite, static_cast<std::uint32_t>(PixelAt(strip, 1, p)), kBlack, kBlack);
+    benchmark::DoNotOptimize(square.constBits()[1000]);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("load/stat", StatAnchor)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ours/stat", StatOurs)->Unit(benchmark::kMillisecond);
-  return bench::run(argc, argv, {bench::runs("ours/stat", "load/stat", 0.3)});
+  benchmark::RegisterBenchmark("draw/find", FindAnchor)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ours/find", FindOurs)->Unit(benchmark::kMillisecond);
+  return bench::run(argc, argv,
+                    {bench::runs("ours/stat", "load/stat", 0.3), bench::runs("ours/find", "draw/find", 2.0)});
 }

@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
       }
       std::fprintf(stderr, "  %-36s median %7.1f ms\n", what, median(v));
     };
-    std::fprintf(stderr, "\nengine: stand-in\n");
+    std::fprintf(stderr, "\nengine: the registered map control (libVTXAX.so over libVTX.so)\n");
     line("anchor (bare 1280 x 1024 window)", anchors);
     line("first frame of Form1 (under 250 ms)", firsts);
     line("Main    Load    Form1", form1s);

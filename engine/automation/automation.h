@@ -17,6 +17,9 @@ template <class T>
 class CIndexedObList;
 struct DocumentAutomationHooks;
 class CVTXGrid;
+class CVTXLog;
+class CVTXLogs;
+class CVTXPlugInsSet;
 class CVTXParameters;
 class CVTXDrawParameters;
 
@@ -39,6 +42,11 @@ platform::com::ComPtr<IShapes> BindShapesObject(const CIndexedObList<CVTXObject>
                                                 IUnknown* owner);
 platform::com::ComPtr<IShapes> BindShapesObject(const std::list<CVTXObject*>& list, IShapes** cacheSlot,
                                                 IUnknown* owner);
+platform::com::ComPtr<IShapes> BindShapesObject(const std::vector<CVTXObject*>& list, IShapes** cacheSlot,
+                                                IUnknown* owner);
+// The shapes a client's shapes collection holds, in order; false when it is Nothing, not one of the
+// engine's shape collections, detached, or holds a shape that is gone.
+bool ShapesOfCollection(IUnknown* shapes, std::vector<CVTXObject*>& out);
 // A collection of its own over `shapes`, as a search result: it holds the shapes' automation objects,
 // so a shape deleted later answers 0x800A6001 instead of being read from freed memory.
 platform::com::ComPtr<IShapes> NewShapesObject(const std::vector<CVTXObject*>& shapes, IUnknown* owner);
@@ -46,6 +54,17 @@ platform::com::ComPtr<IShapes> NewShapesObject(const std::vector<CVTXObject*>& s
 // The grid's automation object, bound to the grid, cached in `cacheSlot`, its owner the grid's document.
 platform::com::ComPtr<IGrid> MakeGridObject(CVTXGrid& grid, IGrid** cacheSlot);
 
+// The plug-in set's collection object, bound to the set and cached in it, its owner the set's document.
+platform::com::ComPtr<IPlugIns> MakePlugInsObject(CVTXPlugInsSet& set);
+// A shape's plug-in links: a new link package of the shape, owned by the object, cached in `cacheSlot`,
+// kept alive and answered as Parent by `owner`.
+platform::com::ComPtr<IPlugInLinks> MakePlugInLinksObject(CVTXObject& shape, IPlugInLinks** cacheSlot,
+                                                          IUnknown* owner);
+// The log object, bound to the log and cached in it, its owner the host's application object.
+platform::com::ComPtr<ILog> MakeLogObject(CVTXLogs& logs);
+// A log entry's message object, cached in the entry; its owner is the host's ILog. Fails with the
+// host's status when the host has no application object or its Log cannot be read.
+HRESULT MakeMessageObject(CVTXLog& entry, IMessage** out);
 // Fills the document's automation makers and installs the map window's object maker.
 void InstallEngineAutomation(DocumentAutomationHooks& hooks);
 // The shape's own drawing parameters are about to be replaced or dropped: the styles object the

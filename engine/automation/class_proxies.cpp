@@ -261,14 +261,6 @@ class CClassProxy : public ProxyBase<Kind, IClass, CVTXType, coclass>, public Ow
     DropProxy(childs_);
   }
 
-  // Collections and layer objects come with their own automation objects.
-  template <class I>
-  HRESULT notBuilt(I** pVal) {
-    if (detached()) return destroyed();
-    if (pVal) *pVal = nullptr;
-    return E_NOTIMPL;
-  }
-
   IStyles* styles_ = nullptr;
   IShapes* shapes_ = nullptr;
   IClasses* childs_ = nullptr;
@@ -371,8 +363,17 @@ class CTextClassProxy : public CClassProxy<ITextClass, LineforgeFoundation::kTex
 
 class CGroupClassProxy : public CClassProxy<IGroupClass, LineforgeFoundation::kGroupClass> {
  public:
-  // Made from a shapes collection, which comes with the collection objects.
-  HRESULT Create(IShapes*, IGroup** pVal) override { return notBuilt(pVal); }
+  HRESULT Create(IShapes* Members, IGroup** pVal) override {
+    if (detached()) return destroyed();
+    if (!pVal) return E_POINTER;
+    *pVal = nullptr;
+    CVTXObjectList members;
+    if (!ShapesOfCollection(Members, members)) return illegalArgument();
+    auto* groups = dynamic_cast<CVTXGroupType*>(object_);
+    CVTXGroup* group = groups ? groups->CreateGroup(members) : nullptr;
+    if (!group) return illegalArgument();
+    return handOut(*group, pVal);
+  }
   HRESULT CreateEmpty(IGroup** pVal) override {
     if (detached()) return destroyed();
     if (!pVal) return E_POINTER;
@@ -407,8 +408,20 @@ class CCompositionClassProxy : public CClassProxy<ICompositionClass, LineforgeFo
     composition->QueryRepaint(kRepaintBoth);
     return handOut(*composition, pVal);
   }
-  HRESULT get_ShapesList(IShapes** pVal) override { return notBuilt(pVal); }
-  HRESULT put_ShapesList(IShapes*) override { return notBuilt<IShapes>(nullptr); }
+  HRESULT get_ShapesList(IShapes** pVal) override {
+    if (detached()) return destroyed();
+    return HandOutCached(masters_, pVal, [&] {
+      return BindShapesObject(patterns().GetMasterList(), &masters_, static_cast<ICompositionClass*>(this));
+    });
+  }
+  HRESULT put_ShapesList(IShapes* value) override {
+    if (detached()) return destroyed();
+    // Copied out first: the collection may be this class's own master list, which the call replaces.
+    CVTXObjectList shapes;
+    if (!ShapesOfCollection(value, shapes)) return illegalArgument();
+    if (!patterns().SetMasterList(shapes)) return illegalArgument();
+    return S_OK;
+  }
   HRESULT get_UseAsContour(VARIANT_BOOL* pVal) override {
     if (detached()) return destroyed();
     if (!pVal) return E_POINTER;
@@ -443,8 +456,16 @@ class CCompositionClassProxy : public CClassProxy<ICompositionClass, LineforgeFo
     return S_OK;
   }
 
+ protected:
+  void onDetached() override {
+    CClassProxy::onDetached();
+    DropProxy(masters_);
+  }
+
  private:
   CVTXPatternType& patterns() const { return static_cast<CVTXPatternType&>(*object_); }
+
+  IShapes* masters_ = nullptr;
 };
 
 class CFolderClassProxy : public CClassProxy<IFolderClass, LineforgeFoundation::kFolderClass> {};

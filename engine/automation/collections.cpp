@@ -240,6 +240,25 @@ ComPtr<IShapes> BindShapesObject(const std::list<CVTXObject*>& list, IShapes** c
   return bindList<CShapesProxy, CVTXObject>(list, cacheSlot, owner);
 }
 
+ComPtr<IShapes> BindShapesObject(const std::vector<CVTXObject*>& list, IShapes** cacheSlot, IUnknown* owner) {
+  return bindList<CShapesProxy, CVTXObject>(list, cacheSlot, owner);
+}
+
+bool ShapesOfCollection(IUnknown* shapes, std::vector<CVTXObject*>& out) {
+  const auto* source = ResolveProxy<ItemSource<CVTXObject>, IShapes>(shapes);
+  if (!source) return false;
+  std::vector<CVTXObject*> found;
+  bool whole = true;
+  source->visit([&](CVTXObject* shape, IUnknown*) {
+    whole = shape != nullptr;
+    if (whole) found.push_back(shape);
+    return whole;
+  });
+  if (!whole) return false;
+  out = std::move(found);
+  return true;
+}
+
 ComPtr<IShapes> NewShapesObject(const std::vector<CVTXObject*>& shapes, IUnknown* owner) {
   auto* held = new (std::nothrow) HeldItemSource<CVTXObject>();
   if (!held) return nullptr;

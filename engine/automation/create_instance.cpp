@@ -15,6 +15,10 @@ ComPtr<IUnknown> MakeUnboundCollection(REFCLSID clsid);
 ComPtr<IUnknown> MakeUnboundLayer();
 ComPtr<IUnknown> MakeUnboundWindow();
 ComPtr<IUnknown> MakeUnboundGrid();
+ComPtr<IUnknown> MakeUnboundPlugIns();
+ComPtr<IUnknown> MakeUnboundPlugInLinks();
+ComPtr<IUnknown> MakeUnboundLog();
+ComPtr<IUnknown> MakeUnboundMessage();
 }  // namespace VTXGlobalNS
 
 namespace {
@@ -39,25 +43,25 @@ ComPtr<IUnknown> makeDocument() {
 
 struct CreatableClass {
   const CLSID* clsid;
-  ComPtr<IUnknown> (*make)();  // null until the class's automation object exists
+  ComPtr<IUnknown> (*make)();
 };
 
-// Every creatable class of the type library; the rest answer null until their objects are built.
+// Every creatable class of the type library.
 const std::array<CreatableClass, 15> kClassTable = {{
     {&CLSID_Grid, &VTXGlobalNS::MakeUnboundGrid},
     {&CLSID_Point, &makeUnbound<CPointProxy>},
     {&CLSID_Rect, &makeUnbound<CRectProxy>},
     {&CLSID_Window, &VTXGlobalNS::MakeUnboundWindow},
-    {&CLSID_PlugIns, nullptr},
+    {&CLSID_PlugIns, &VTXGlobalNS::MakeUnboundPlugIns},
     {&CLSID_Styles, &makeUnbound<CStylesProxy>},
     {&CLSID_Layer, &VTXGlobalNS::MakeUnboundLayer},
     {&CLSID_Layers, &makeLayers},
     {&CLSID_Classes, &makeClasses},
     {&CLSID_Shapes, &makeShapes},
-    {&CLSID_PlugInLinks, nullptr},
+    {&CLSID_PlugInLinks, &VTXGlobalNS::MakeUnboundPlugInLinks},
     {&CLSID_Parameters, &makeUnbound<CParametersProxy>},
-    {&CLSID_Message, nullptr},
-    {&CLSID_Log, nullptr},
+    {&CLSID_Message, &VTXGlobalNS::MakeUnboundMessage},
+    {&CLSID_Log, &VTXGlobalNS::MakeUnboundLog},
     {&CLSID_Document, &makeDocument},
 }};
 

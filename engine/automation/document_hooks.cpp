@@ -25,6 +25,7 @@ void InstallEngineAutomation(DocumentAutomationHooks& hooks) {
     return window ? window->GetInterface() : nullptr;
   };
   hooks.makeGrid = [](CVTXGrid& grid, IGrid** cacheSlot) { return MakeGridObject(grid, cacheSlot); };
+  hooks.plugInsObject = [](CVTXDocumentCOM& doc) { return doc.GetPlugInsSet().GetInterface(); };
   InstallScriptBinding(hooks);
   if (!CVTXWnd::GetWindowObjectMaker()) CVTXWnd::SetWindowObjectMaker(&EngineWindowObjectMaker());
 }

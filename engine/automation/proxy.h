@@ -32,6 +32,10 @@ class CVTXParameters;
 class CVTXLayer;
 class CVTXWnd;
 class CVTXGrid;
+class CVTXLog;
+class CVTXLogs;
+class CVTXPlugInsSet;
+class CVTXContentsPackage;
 
 // The binding of an automation object. Private to the engine library (not in the type library).
 struct IProxy : IUnknown {
@@ -148,6 +152,10 @@ inline void destroyOwned(CVTXType*) {}  // a class is never destroyed by its aut
 inline void destroyOwned(CVTXLayer*) {}  // nor a layer or a window
 inline void destroyOwned(CVTXWnd*) {}
 inline void destroyOwned(CVTXGrid*) {}  // the document's one grid
+inline void destroyOwned(CVTXLogs*) {}  // the engine's log and its entries live on their own
+inline void destroyOwned(CVTXLog*) {}
+inline void destroyOwned(CVTXPlugInsSet*) {}  // the document's own set
+void destroyOwned(CVTXContentsPackage* package);
 void destroyOwned(CVTXDrawParameters* parameters);
 void destroyOwned(CVTXParameters* map);
 inline void destroyOwned(CDPoint* p) { delete p; }

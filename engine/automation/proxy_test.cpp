@@ -198,8 +198,9 @@ TEST(CreateInstance, ValueObjectsComeUnboundUntilAttached) {
   for (const CLSID* id : {&CLSID_Polygon, &CLSID_PolygonClass}) {
     EXPECT_FALSE(VTXGlobalNS::CreateInstance(*id));
   }
-  // Collections, layers and windows come unbound, like the value objects.
-  for (const CLSID* id : {&CLSID_Layer, &CLSID_Layers, &CLSID_Classes, &CLSID_Shapes, &CLSID_Window}) {
+  // Collections, layers, windows, grids, logs and plug-in objects come unbound, like the value objects.
+  for (const CLSID* id : {&CLSID_Layer, &CLSID_Layers, &CLSID_Classes, &CLSID_Shapes, &CLSID_Window, &CLSID_Grid,
+                          &CLSID_Log, &CLSID_Message, &CLSID_PlugIns, &CLSID_PlugInLinks}) {
     ComPtr<IUnknown> made = VTXGlobalNS::CreateInstance(*id);
     ASSERT_TRUE(made);
     ComPtr<IDispatch> dispatch = made.as<IDispatch>();

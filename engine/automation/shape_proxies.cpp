@@ -178,8 +178,7 @@ class CShapeProxy : public ProxyBase<Kind, IShape, CVTXObject, coclass>,
   }
   HRESULT get_Links(IPlugInLinks** pVal) override {
     if (detached()) return destroyed();
-    if (pVal) *pVal = nullptr;
-    return E_NOTIMPL;  // plug-in link objects are not made yet
+    return HandOutCached(links_, pVal, [&] { return MakePlugInLinksObject(*object_, &links_, static_cast<Kind*>(this)); });
   }
   HRESULT get_Application(IApplication** pVal) override {
     if (detached()) return destroyed();
@@ -322,7 +321,10 @@ class CShapeProxy : public ProxyBase<Kind, IShape, CVTXObject, coclass>,
   }
 
  protected:
-  void onDetached() override { DropProxy(styles_); }
+  void onDetached() override {
+    DropProxy(styles_);
+    DropProxy(links_);
+  }
 
   template <class F>
   HRESULT area(double* pVal, F side) {
@@ -339,6 +341,7 @@ class CShapeProxy : public ProxyBase<Kind, IShape, CVTXObject, coclass>,
   }
 
   IStyles* styles_ = nullptr;
+  IPlugInLinks* links_ = nullptr;
   OwnerNotify notify_{*this};
 };
 
@@ -638,8 +641,9 @@ class CGroupProxy : public CShapeProxy<IGroup, LineforgeFoundation::kGroup, CVTX
  public:
   HRESULT get_Members(IShapes** pVal) override {
     if (detached()) return destroyed();
-    if (pVal) *pVal = nullptr;
-    return E_NOTIMPL;  // shape collections are not made yet
+    return HandOutCached(members_, pVal, [&] {
+      return BindShapesObject(shape().GetMembers(), &members_, static_cast<IGroup*>(this));
+    });
   }
   HRESULT AddMember(IShape* Member) override {
     if (detached()) return destroyed();
@@ -667,6 +671,15 @@ class CGroupProxy : public CShapeProxy<IGroup, LineforgeFoundation::kGroup, CVTX
     shape().DetachAll();
     return S_OK;
   }
+
+ protected:
+  void onDetached() override {
+    CShapeProxy::onDetached();
+    DropProxy(members_);
+  }
+
+ private:
+  IShapes* members_ = nullptr;
 };
 
 // A composition stands at its class's origin plus its own offset.
@@ -688,8 +701,15 @@ class CCompositionProxy : public CShapeProxy<IComposition, LineforgeFoundation::
   }
   HRESULT RestoreShapes(IShapes** pVal) override {
     if (detached()) return destroyed();
-    if (pVal) *pVal = nullptr;
-    return E_NOTIMPL;  // shape collections are not made yet
+    if (!pVal) return E_POINTER;
+    *pVal = nullptr;
+    CVTXObjectList made;
+    shape().CreatePrimitives(made);
+    // The new shapes belong to their classes; the collection owns only its list of them.
+    ComPtr<IShapes> result = NewShapesObject(made, static_cast<IComposition*>(this));
+    if (!result) return E_OUTOFMEMORY;
+    *pVal = result.detach();
+    return S_OK;
   }
 
  private:

@@ -467,8 +467,59 @@ TEST_F(GroupTest, RemovingMembers) {
   ComPtr<IGroup> none;
   b->get_Group(none.put());
   EXPECT_FALSE(none);
-  ComPtr<IShapes> members;
-  EXPECT_EQ(g->get_Members(members.put()), E_NOTIMPL);
+}
+
+TEST_F(GroupTest, MembersIsALiveCollectionAndCreateTakesOne) {
+  ComPtr<IGroup> g = group();
+  ComPtr<IShapes> members, again;
+  ASSERT_EQ(g->get_Members(members.put()), S_OK);
+  ASSERT_EQ(g->get_Members(again.put()), S_OK);
+  EXPECT_EQ(members.get(), again.get());
+  ComPtr<IShape> a = polygon();
+  g->AddMember(a.get());
+  LONG count = 0;
+  members->get_Count(&count);
+  EXPECT_EQ(count, 1);
+  ComPtr<IShape> first;
+  ASSERT_EQ(members->Item(Variant(int32_t{0}), first.put()), S_OK);
+  EXPECT_EQ(first.get(), a.get());
+  ComPtr<IDispatch> parent;
+  members->get_Parent(parent.put());
+  EXPECT_EQ(parent.get(), g.as<IDispatch>().get());
+
+  // A group made from a collection: the polygon class's shapes (the one in a group is refused).
+  ComPtr<IShape> b = polygon(), c = polygon();
+  ComPtr<IShapes> loose;
+  polygons.as<IClass>()->get_Shapes(loose.put());
+  ComPtr<IGroup> made;
+  EXPECT_EQ(groups->Create(loose.get(), made.put()), kIllegalArgument);
+  g->RemoveAllMembers();
+  ASSERT_EQ(groups->Create(loose.get(), made.put()), S_OK);
+  ComPtr<IShapes> madeMembers;
+  made->get_Members(madeMembers.put());
+  madeMembers->get_Count(&count);
+  EXPECT_EQ(count, 3);
+
+  // Nothing, and collections that are no engine shape list, are refused.
+  ComPtr<IGroup> none;
+  EXPECT_EQ(groups->Create(nullptr, none.put()), kIllegalArgument);
+  ComPtr<IShapes> unbound = VTXGlobalNS::CreateInstance(CLSID_Shapes).as<IShapes>();
+  EXPECT_EQ(groups->Create(unbound.get(), none.put()), kIllegalArgument);
+  // A search result whose shape was deleted since: refused, the gone shape never reaches the engine.
+  ComPtr<IShape> d = polygon(), e = polygon();
+  d->put_Name(Bstr::fromUtf8("pair").get());
+  e->put_Name(Bstr::fromUtf8("pair").get());
+  ComPtr<IShapes> found;
+  ASSERT_EQ(loose->Find(Variant::fromCp1251("pair"), found.put()), S_OK);
+  found->get_Count(&count);
+  ASSERT_EQ(count, 2);
+  d->Delete();
+  EXPECT_EQ(groups->Create(found.get(), none.put()), kIllegalArgument);
+  EXPECT_FALSE(none);
+
+  // The members collection goes with its group.
+  ASSERT_EQ(g.as<IShape>()->Delete(), S_OK);
+  EXPECT_EQ(members->get_Count(&count), kDestroyed);
 }
 
 TEST(Compositions, CreatePlacesByOffsetAndMasterListsComeFromShapeArrays) {
@@ -523,6 +574,68 @@ TEST(Compositions, CreatePlacesByOffsetAndMasterListsComeFromShapeArrays) {
   VARIANT_BOOL contour = 0;
   compositions->get_UseAsContour(&contour);
   EXPECT_EQ(contour, VARIANT_TRUE);
+}
+
+TEST(Compositions, ShapesListAndRestoreShapesGoThroughCollections) {
+  Scene s;
+  CVTXType* patternClass = s.newClass(ciComposition);
+  auto& patterns = *dynamic_cast<CVTXPatternType*>(patternClass);
+  auto compositions = s.classObject<ICompositionClass>(patternClass);
+  CVTXType* polygonClass = s.newClass(ciPolygon);
+  auto polygons = s.classObject<IPolygonClass>(polygonClass);
+  Variant triangle = arrayVariant(pointArray({{0, 0}, {4, 0}, {0, 3}}));
+  Variant square = arrayVariant(pointArray({{0, 0}, {2, 0}, {2, 2}, {0, 2}}));
+  ComPtr<IPolygon> p1, p2;
+  ASSERT_EQ(polygons->Create(&triangle, p1.put()), S_OK);
+  ASSERT_EQ(polygons->Create(&square, p2.put()), S_OK);
+
+  ComPtr<IShapes> masters;
+  ASSERT_EQ(compositions->get_ShapesList(masters.put()), S_OK);
+  LONG count = -1;
+  masters->get_Count(&count);
+  EXPECT_EQ(count, 0);
+
+  // Put from the polygon class's shapes: the masters are copies of both; the live list shows them.
+  ComPtr<IShapes> source;
+  polygons.as<IClass>()->get_Shapes(source.put());
+  ASSERT_EQ(compositions->put_ShapesList(source.get()), S_OK);
+  masters->get_Count(&count);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(patterns.GetMasterList().size(), 2u);
+
+  // Putting the class's own list back keeps it; Nothing and a foreign list are refused unchanged.
+  const CVTXObjectList before = patterns.GetMasterList();
+  EXPECT_EQ(compositions->put_ShapesList(masters.get()), S_OK);
+  EXPECT_EQ(patterns.GetMasterList().size(), 2u);
+  EXPECT_EQ(compositions->put_ShapesList(nullptr), kIllegalArgument);
+  ComPtr<IShapes> unbound = VTXGlobalNS::CreateInstance(CLSID_Shapes).as<IShapes>();
+  EXPECT_EQ(compositions->put_ShapesList(unbound.get()), kIllegalArgument);
+  EXPECT_EQ(patterns.GetMasterList().size(), 2u);
+
+  // RestoreShapes: new shapes in their classes, in a collection owned by the composition.
+  ComPtr<IComposition> composition;
+  ASSERT_EQ(compositions->Create(10, 20, 1, composition.put()), S_OK);
+  const std::size_t polygonsBefore = polygonClass->GetShapes().GetCount();
+  ComPtr<IShapes> restored;
+  ASSERT_EQ(composition->RestoreShapes(restored.put()), S_OK);
+  restored->get_Count(&count);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(polygonClass->GetShapes().GetCount(), polygonsBefore + 2);
+  ComPtr<IDispatch> parent;
+  restored->get_Parent(parent.put());
+  EXPECT_EQ(parent.get(), composition.as<IDispatch>().get());
+  ComPtr<IShape> copy;
+  ASSERT_EQ(restored->Item(Variant(int32_t{0}), copy.put()), S_OK);
+  // Placed as the composition shows it: both masters start where the composition does.
+  double left = 0, compositionLeft = -1;
+  copy->get_AreaLeft(&left);
+  composition.as<IShape>()->get_AreaLeft(&compositionLeft);
+  EXPECT_DOUBLE_EQ(left, compositionLeft);
+  EXPECT_GT(left, 9);
+  // The collection owns its list, not the shapes: they stay when it goes.
+  copy = nullptr;
+  restored = nullptr;
+  EXPECT_EQ(polygonClass->GetShapes().GetCount(), polygonsBefore + 2);
 }
 
 }  // namespace

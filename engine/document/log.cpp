@@ -1,5 +1,7 @@
 #include "engine/document/log.h"
 
+#include "engine/automation/automation.h"
+#include "engine/automation/proxy.h"
 #include "engine/document/strings.h"
 
 #include <algorithm>
@@ -31,7 +33,37 @@ CVTXLog::CVTXLog() : time_(VTXGlobalNS::CurrentLocalDate()) {}
 CVTXLog::CVTXLog(KvtLogMessageTypeEnum type, std::string source, std::string message, VTXDate time)
     : type_(type), source_(std::move(source)), message_(std::move(message)), time_(time) {}
 
+CVTXLog::CVTXLog(const CVTXLog& other)
+    : type_(other.type_), source_(other.source_), message_(other.message_), time_(other.time_) {}
+
+CVTXLog& CVTXLog::operator=(const CVTXLog& other) {
+  type_ = other.type_;
+  source_ = other.source_;
+  message_ = other.message_;
+  time_ = other.time_;
+  return *this;
+}
+
+CVTXLog::~CVTXLog() { DropProxy(automation_); }
+
+HRESULT CVTXLog::GetInterface(IMessage** out) { return MakeMessageObject(*this, out); }
+
 CVTXLogs::CVTXLogs() = default;
+
+CVTXLogs::~CVTXLogs() {
+  DropProxy(automation_);
+  Clear();
+}
+
+void CVTXLogs::Clear() {
+  // Out of the list before they go: detaching a message object lets go of client objects, whose
+  // code must not find the list half emptied.
+  auto gone = std::move(entries_);
+  entries_.clear();
+  gone.clear();
+}
+
+platform::com::ComPtr<ILog> CVTXLogs::GetInterface() { return MakeLogObject(*this); }
 
 void CVTXLogs::Append(KvtLogMessageTypeEnum type, const std::string& source, const std::string& message) {
   auto entry = std::make_unique<CVTXLog>(type, source, message, clock_ ? clock_() : VTXGlobalNS::CurrentLocalDate());
@@ -60,5 +92,8 @@ bool CVTXLogs::HaveClass(KvtLogMessageTypeEnum type) const {
 }
 
 void CVTXLogs::trim() {
-  while (entries_.size() > static_cast<std::size_t>(maxLines_)) entries_.pop_front();
+  while (entries_.size() > static_cast<std::size_t>(maxLines_)) {
+    std::unique_ptr<CVTXLog> oldest = std::move(entries_.front());
+    entries_.pop_front();
+  }
 }

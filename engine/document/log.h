@@ -3,7 +3,9 @@
 // Nothing goes to disk. The host may watch or drop each entry before it is stored.
 
 // Entry kinds are the type library's KvtLogMessageTypeEnum; lmCutline is a separator with empty texts.
+#include "engine/automation/lineforge_foundation.h"
 #include "engine/automation/lineforge_foundation_enums.h"
+#include "platform/com/comptr.h"
 
 #include <cstdint>
 #include <deque>
@@ -18,6 +20,11 @@ class CVTXLog {
  public:
   CVTXLog();  // a cut line made now
   CVTXLog(KvtLogMessageTypeEnum type, std::string source, std::string message, VTXDate time);
+  // A copy has the texts and time but no automation object of its own until asked for one.
+  CVTXLog(const CVTXLog& other);
+  CVTXLog& operator=(const CVTXLog& other);
+  // Detaches the entry's message object: a client holding it gets errors, not freed memory.
+  ~CVTXLog();
 
   KvtLogMessageTypeEnum GetClass() const { return type_; }
   std::string GetSrc() const { return source_; }
@@ -27,11 +34,17 @@ class CVTXLog {
   void SetMsg(std::string message) { message_ = std::move(message); }
   void SetSrc(std::string source) { source_ = std::move(source); }
 
+  // The entry's message object, made on first use with the host's log object as its owner; fails
+  // with the host's status when no host application object is held or its Log cannot be read.
+  HRESULT GetInterface(IMessage** out);
+  IMessage** AutomationCache() { return &automation_; }
+
  private:
   KvtLogMessageTypeEnum type_ = lmCutline;
   std::string source_;
   std::string message_;
   VTXDate time_ = 0;
+  IMessage* automation_ = nullptr;  // no reference: the object clears it when it goes
 };
 
 class CVTXLogs {
@@ -46,12 +59,16 @@ class CVTXLogs {
   using Clock = std::function<VTXDate()>;
 
   CVTXLogs();
+  // Detaches the log object and, with the entries, their message objects.
+  ~CVTXLogs();
+  CVTXLogs(const CVTXLogs&) = delete;
+  CVTXLogs& operator=(const CVTXLogs&) = delete;
 
   void Append(KvtLogMessageTypeEnum type, const std::string& source, const std::string& message);
   void Append(KvtLogMessageTypeEnum type, std::uint32_t sourceId, const std::string& message);
   void Append(KvtLogMessageTypeEnum type, std::uint32_t sourceId, std::uint32_t messageId);
   void AppendCutline();
-  void Clear() { entries_.clear(); }
+  void Clear();
   void SetMaxLines(std::int32_t n);
   std::int32_t GetMaxLines() const { return maxLines_; }
   bool HaveClass(KvtLogMessageTypeEnum type) const;
@@ -64,10 +81,16 @@ class CVTXLogs {
   // The time source of new entries; local time now when none is set.
   void SetClock(Clock clock) { clock_ = std::move(clock); }
 
+  // The log object, bound to this list with the host's application object as its owner.
+  platform::com::ComPtr<ILog> GetInterface();
+  CVTXLog& GetAt(std::size_t i) { return *entries_[i]; }
+  ILog** AutomationCache() { return &automation_; }
+
  private:
   void trim();
 
   std::deque<std::unique_ptr<CVTXLog>> entries_;
+  ILog* automation_ = nullptr;
   std::int32_t maxLines_ = kDefaultLines;
   Hook hook_;
   Clock clock_;

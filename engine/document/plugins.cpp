@@ -1,5 +1,7 @@
 #include "engine/document/plugins.h"
 
+#include "engine/automation/automation.h"
+#include "engine/automation/proxy.h"
 #include "engine/document/application.h"
 #include "engine/document/document.h"
 #include "engine/document/strings.h"
@@ -72,7 +74,9 @@ std::string keyText(const VARIANT& key, bool& isText) {
 
 CVTXPlugInsSet::CVTXPlugInsSet(CVTXDocumentCOM* document) : document_(document) {}
 
-CVTXPlugInsSet::~CVTXPlugInsSet() = default;
+CVTXPlugInsSet::~CVTXPlugInsSet() { DropProxy(automation_); }
+
+platform::com::ComPtr<IPlugIns> CVTXPlugInsSet::GetInterface() { return MakePlugInsObject(*this); }
 
 bool CVTXPlugInsSet::Initialize() {
   Terminate();

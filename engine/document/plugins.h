@@ -53,6 +53,9 @@ class CVTXPlugInsSet {
   CVTXDocumentCOM* GetDocument() const { return document_; }
   // The ProgID of a loaded plug-in, by object identity; empty when it is not loaded.
   std::string FindProgID(IPlugIn* plugIn) const;
+  // The set's collection object, made on first use with the document as its owner.
+  platform::com::ComPtr<IPlugIns> GetInterface();
+  IPlugIns** AutomationCache() { return &automation_; }
 
   // The drawing hooks: every plug-in in order, with the painter's id, the area drawn and the scroll
   // position. Failures are ignored: a plug-in cannot stop the map from being drawn.
@@ -64,6 +67,7 @@ class CVTXPlugInsSet {
 
   CVTXDocumentCOM* document_;
   std::map<std::string, platform::com::ComPtr<IPlugIn>> plugIns_;
+  IPlugIns* automation_ = nullptr;  // no reference: the object clears it when it goes
 };
 
 class CVTXContentsPackage;

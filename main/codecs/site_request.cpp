@@ -57,7 +57,7 @@ std::string lowerMd5(std::string_view text) {
 }  // namespace
 
 std::string BuildHttpRequest(std::string_view method, std::string_view hostName,
-                             std::string_view path, std::string_view body) {
+                             std::string_view path, std::string_view body, bool referer) {
   std::string text;
   text.reserve(400 + hostName.size() + 2 * path.size() + body.size());
   const auto line = [&text](std::string_view a, std::string_view b = {}, std::string_view c = {}) {
@@ -70,7 +70,7 @@ std::string BuildHttpRequest(std::string_view method, std::string_view hostName,
        "image/gif, image/x-xbitmap, */*;q=0.1");
   line("Accept-Language: ru-RU,ru;q=0.9,en;q=0.8");
   line("Accept-Charset: iso-8859-1, utf-8, utf-16, *;q=0.1");
-  line("Referer: ", path);
+  if (referer) line("Referer: ", path);
   line("Connection: Keep-Alive");
   line("Content-Length: ", std::to_string(body.size()));
   line("Content-Type: application/x-www-form-urlencoded");

@@ -10,9 +10,10 @@
 
 namespace mdlCipher {
 
-// The whole HTTP request as one text; nothing is escaped or checked.
+// The whole HTTP request as one text; nothing is escaped or checked. The request form's post
+// goes without the Referer line.
 std::string BuildHttpRequest(std::string_view method, std::string_view hostName,
-                             std::string_view path, std::string_view body);
+                             std::string_view path, std::string_view body, bool referer = true);
 
 // The first chunk of a chunked reply, or "" when the reply has no header end, no size line, or a
 // size line that is not 1 to 8 hex digits of at most 7FFFFFFF. A short chunk gives what is there.

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +27,7 @@
 #include "main/editor/editor_tools.h"
 #include "main/editor/Form5.h"
 #include "main/editor/Form6.h"
+#include "main/editor/mass_action.h"
 #include "main/editor/torvel_cart_adress.h"
 #include "main/shell/mdlMisc_window.h"
 #include "platform/sys/atomic_file.h"
@@ -241,8 +243,7 @@ void Form2::buildMenus() {
   tool("Рендеринг всех карточек...", &Form2::mnViewRender);
   tool("Список улиц...", &Form2::mnViewStreetsList);
   tool("Список адресов...", &Form2::mnViewAdresses);
-  // The mass action comes with its own issue.
-  view->addAction(q("Массовое действие с карточками..."))->setEnabled(false);
+  tool("Массовое действие с карточками...", &Form2::mnMassAction);
   tool("Сравнение карточек...", &Form2::mnCartsCompare);
   tool("Статистика...", &Form2::mnStat);
   view->addSeparator();
@@ -257,8 +258,12 @@ void Form2::buildMenus() {
   connect(deleteCart_, &QAction::triggered, this, [this] { DeleteCart(); });
 
   QMenu* look = menuBar()->addMenu(q("Интерфейс"));
-  for (const char* item : {"Установить цвет фона карты", "Установить цвет зданий торговли", "Установить вид леса"})
-    look->addAction(q(item))->setEnabled(false);
+  const auto lookEntry = [&](const char* caption, void (Form2::*run)()) {
+    connect(look->addAction(q(caption)), &QAction::triggered, this, [this, run] { (this->*run)(); });
+  };
+  lookEntry("Установить цвет фона карты", &Form2::mnInterfaceMapBackColor);
+  lookEntry("Установить цвет зданий торговли", &Form2::mnInterfaceBuilding21Color);
+  lookEntry("Установить вид леса", &Form2::mnInterfaceForest);
   connect(menuBar()->addAction(q("Логотипы")), &QAction::triggered, this, [this] { mnLogotypes(); });
 
   QMenu* list = menuBar()->addMenu(q("Список карточек"));
@@ -817,6 +822,7 @@ void Form2::mnCartsCompare() {
     env.editing = env_.editing;
     env.shell = env_.shell;
     env.openFile = env_.openFile;
+    env.renewLogoIds = env_.renewLogoIds;
     auto* window = new Form5(std::move(env), this);
     window->setWindowFlag(Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -855,6 +861,59 @@ void Form2::resizeEvent(QResizeEvent* event) {
   applyScrollRange();
 }
 
+std::string Form2::ProviderLabel() const {
+  if (!env_.providerLabel.empty()) return env_.providerLabel;
+  return platform::settings::Store::user().getSetting("torvel2009_development", "values", "ProviderLabel",
+                                                      DefaultProviderLabel());
+}
+
+void Form2::mnMassAction() {
+  const std::string label = ProviderLabel();
+  platform::sys::MessageBoxRequest question{
+      u8("Добавить всем построеным многоэтажным жилым зданиям провайдер ") + label + "?", {},
+      platform::sys::MsgButtons::YesNo, platform::sys::MsgIcon::Question};
+  const platform::sys::MsgResult answer =
+      env_.ask ? env_.ask(question) : platform::sys::messageBox(question, this);
+  if (answer != platform::sys::MsgResult::Yes) return;
+  const MassActionOutcome outcome = AddProviderToBuildings(env_.editing, label);
+  if (outcome.broken) return;  // the fatal path has told the author
+  if (!outcome.failed.empty()) {
+    std::string text = u8("Не удалось записать карточки:") + "\r\n";
+    for (const std::string& path : outcome.failed) text += "\r\n" + path;
+    say(text);
+  }
+  say(std::to_string(outcome.written));
+}
+
+namespace {
+
+InputBox toolkitInputBox(QWidget* parent) {
+  return [parent](const std::string& prompt) -> std::optional<std::string> {
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, QString(), ToQ(prompt), QLineEdit::Normal, QString(), &ok);
+    if (!ok) return std::nullopt;
+    return FromQ(text);
+  };
+}
+
+}  // namespace
+
+void Form2::mnInterfaceMapBackColor() { AskMapBackColour(env_.map, env_.inputBox ? env_.inputBox : toolkitInputBox(this)); }
+void Form2::mnInterfaceBuilding21Color() { AskTradeColours(env_.map, env_.inputBox ? env_.inputBox : toolkitInputBox(this)); }
+void Form2::mnInterfaceForest() { AskForestStyle(env_.map, env_.inputBox ? env_.inputBox : toolkitInputBox(this)); }
+
+void Form2::ShowColourPicker(std::uint32_t colour) {
+  if (!picker_) {
+    Form7Env env = env_.picker;
+    if (!env.pickedShape) env.pickedShape = env_.map.pickedShape;
+    if (!env.log) env.log = env_.log;
+    picker_ = new Form7(std::move(env), this);
+  }
+  picker_->show();
+  picker_->raise();
+  picker_->FindColor(colour);
+}
+
 void Form2::closeEvent(QCloseEvent* event) {
   editorOpen_ = false;
   QMainWindow::closeEvent(event);
@@ -870,6 +929,10 @@ bool Form2Link::EditorOpen() const { return form_ && form_->EditorOpen(); }
 
 void Form2Link::Unload() {
   if (form_) form_->close();
+}
+
+void Form2Link::FindColor(std::uint32_t colour) {
+  if (form_ && form_->EditorOpen()) form_->ShowColourPicker(colour);
 }
 
 std::vector<std::string> Form2Link::SearchEntries() const {

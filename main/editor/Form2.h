@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "main/editor/Form7.h"
 #include "main/editor/cart_editing.h"
+#include "main/editor/map_colours.h"
 #include "main/shell/form1_links.h"
 
 class QAction;
@@ -54,6 +56,15 @@ struct Form2Env {
   std::vector<std::string>* badPhones = nullptr;
   std::string sqlExportFile;        // empty: the "SqlExportFile" setting
   std::function<double()> seconds;  // a clock in seconds for the render tool; empty: the steady clock
+  // The main window's map, for the "Интерфейс" entries and the colour picker's "OK".
+  EditorMapSite map;
+  // Input boxes and questions; empty: the toolkit's dialogs.
+  InputBox inputBox;
+  std::function<platform::sys::MsgResult(const platform::sys::MessageBoxRequest&)> ask;
+  std::string providerLabel;  // empty: the "ProviderLabel" setting
+  Form7Env picker;            // its pickedShape and log default to map's and log
+  // The comparison window lists the logotypes afresh on opening; empty: nothing to renew.
+  std::function<void()> renewLogoIds;
 };
 
 class Form2 : public QMainWindow {
@@ -110,6 +121,16 @@ class Form2 : public QMainWindow {
   void mnLogotypes();
   QWidget* LogotypesWindow() const { return logotypes_; }
   std::string SqlExportFile() const;
+  std::string ProviderLabel() const;
+  // "Массовое действие с карточками...": the provider item on the residential buildings.
+  void mnMassAction();
+  // The "Интерфейс" entries.
+  void mnInterfaceMapBackColor();
+  void mnInterfaceBuilding21Color();
+  void mnInterfaceForest();
+  // The colour picker (one, made on first use), shown and searching for the colour.
+  void ShowColourPicker(std::uint32_t colour);
+  Form7* ColourPicker() const { return picker_; }
 
   // Views for the program and tests.
   const CartRecord& CurrentCart() const { return current_; }
@@ -208,6 +229,7 @@ class Form2 : public QMainWindow {
   QAction* deleteCart_ = nullptr;
   QPointer<QWidget> compare_;
   QPointer<QWidget> logotypes_;
+  QPointer<Form7> picker_;
 };
 
 // The main window's link to the editor: open while the window is loaded.
@@ -222,6 +244,8 @@ class Form2Link final : public CardEditorLink {
   void OpenSearchEntry(int index) override;
   // A building clicked on the map: its card's caption ("G" and five digits) goes to the editor.
   void SetGCart(const std::string& cardId) override;
+  // A colour picked on the map: the picker shows it.
+  void FindColor(std::uint32_t colour) override;
 
  private:
   QPointer<Form2> form_;  // null once the window is gone

@@ -35,6 +35,7 @@ bool isFile(const std::string& path) {
 }  // namespace
 
 Form5::Form5(Form5Env env, QWidget* parent) : QMainWindow(parent), env_(std::move(env)) {
+  if (env_.renewLogoIds) env_.renewLogoIds();
   auto* client = new QWidget(this);
   setCentralWidget(client);
   QPalette palette = client->palette();

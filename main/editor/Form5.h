@@ -30,6 +30,9 @@ struct Form5Env {
   html::ShellServices* shell = nullptr;    // null: no page views (txtHtml still filled)
   std::string startFolder;                 // empty: the "CompareFolder" setting
   std::function<void(const std::string& path)> openFile;  // empty: the desktop's opener
+  // Lists the logotypes afresh, as start-up does, before the first card is read: a logotype added
+  // meanwhile shows in the pages compared.
+  std::function<void()> renewLogoIds;
 };
 
 class Form5 : public QMainWindow {

@@ -11,7 +11,8 @@
 
 namespace torvel_editor {
 
-std::unique_ptr<Form2> MakeProgramEditor(CardStore& store, const PageBuilder& buildPage, const MapObjectLookup* map) {
+std::unique_ptr<Form2> MakeProgramEditor(CardStore& store, const PageBuilder& buildPage, const MapObjectLookup* map,
+                                         EditorMapSite site) {
   const torvel_main::ProgramState& state = torvel_main::State();
   static LogoIndex logos;
   logos = LogoIndex(state.LogoIds.items);
@@ -21,6 +22,13 @@ std::unique_ptr<Form2> MakeProgramEditor(CardStore& store, const PageBuilder& bu
   env.rubrics = &store.rubrics;
   env.shell = &html::programShellServices();
   env.log = log;
+  env.map = std::move(site);
+  // The renewed list stays in force for the rest of the run: every later read sees it.
+  env.renewLogoIds = [] {
+    torvel_main::ProgramState& program = torvel_main::State();
+    program.LogoIds = torvel_main::ListLogoIds(program.AppFolder);
+    logos = LogoIndex(program.LogoIds.items);
+  };
   env.editing.dataFolder = state.DataFolder;
   env.editing.carts = &store.carts;
   env.editing.reader = CartReaderContext{state.AppFolder, false, &logos, map, buildPage, log};

@@ -14,6 +14,8 @@ namespace torvel_editor {
 
 // A broken card read back takes editor mode's fatal path: message, the card opened for its
 // author, the program's end.
-std::unique_ptr<Form2> MakeProgramEditor(CardStore& store, const PageBuilder& buildPage, const MapObjectLookup* map);
+// site: the main window's map for the "Интерфейс" entries and the colour picker.
+std::unique_ptr<Form2> MakeProgramEditor(CardStore& store, const PageBuilder& buildPage, const MapObjectLookup* map,
+                                         EditorMapSite site = {});
 
 }  // namespace torvel_editor

@@ -118,7 +118,10 @@ NewsInformerServices::NewsInformerServices(PageBuilder buildPage, web_services::
       measurer_(std::move(measurer)),
       news_(std::move(services)) {}
 
-NewsInformerServices::~NewsInformerServices() = default;
+NewsInformerServices::~NewsInformerServices() {
+  // The window deletes its children after its services: the view would outlive the rows it shows.
+  delete view_;
+}
 
 NewsStrip& NewsInformerServices::strip(Form1& form) {
   if (!strip_) strip_ = std::make_unique<NewsStrip>(form, news_, measurer_);
@@ -127,6 +130,11 @@ NewsStrip& NewsInformerServices::strip(Form1& form) {
 
 void NewsInformerServices::GetRSS(Form1& form) {
   strip(form);
+  if (!view_) {
+    view_ = new torvel_rssnews_view(news_, &form);
+    view_->setObjectName(QStringLiteral("RSSNews"));
+    view_->hide();
+  }
   news_.GetRSS();
 }
 
@@ -135,5 +143,20 @@ void NewsInformerServices::TickerInit(Form1& form) { strip(form).TickerInit(); }
 void NewsInformerServices::TickerDone(Form1& form) { strip(form).TickerDone(); }
 
 void NewsInformerServices::PitLaneAdd(Form1&, const std::string& row) { news_.AddNews(row); }
+
+void NewsInformerServices::SetRequest(Form1&, const std::string& text) {
+  if (requests_) requests_->SetRequest(text);
+}
+
+QWidget* NewsInformerServices::CreateRequestsWindow(Form1& form, QWidget* parent) {
+  RequestFormEnv env;
+  env.scheduler = &form.Scheduler();
+  env.siteHost = services_.siteHost;
+  env.sitePort = services_.sitePort;
+  requests_ = new torvel_requests_window(std::move(env), parent);
+  requests_->HideMePlease = [&form] { form.RequestsWindow_HideMePlease(); };
+  requests_->SendComplete = [this, &form] { strip(form).ShowDeliveryNotice(services_.siteHome()); };
+  return requests_;
+}
 
 }  // namespace informers

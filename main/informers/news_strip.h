@@ -3,11 +3,14 @@
 // it, the two timers (20 ms movement, 1 s rows), the mouse over the strip, and the rows handed in
 // by the site's news. One per main window, made at the window's first layout or load.
 
+#include "main/informers/torvel_requests_window.h"
 #include "main/informers/torvel_rssnews.h"
+#include "main/informers/torvel_rssnews_view.h"
 #include "main/informers/torvel_scroll.h"
 #include "main/informers/site_services.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <cstdint>
 #include <memory>
@@ -71,9 +74,15 @@ class NewsInformerServices : public SiteInformerServices {
   void TickerInit(Form1& form) override;
   void TickerDone(Form1& form) override;
   void PitLaneAdd(Form1& form, const std::string& row) override;
+  void SetRequest(Form1& form, const std::string& text) override;
+  // The request form: Cancel and Send take the window back; a delivery shows in the strip.
+  QWidget* CreateRequestsWindow(Form1& form, QWidget* parent) override;
 
   torvel_rssnews& RSSNews() { return news_; }
   NewsStrip* Strip() const { return strip_.get(); }
+  torvel_requests_window* RequestsWindow() const { return requests_; }
+  // The news control itself, hidden in the main window.
+  torvel_rssnews_view* NewsView() const { return view_; }
 
  private:
   NewsStrip& strip(Form1& form);
@@ -82,6 +91,8 @@ class NewsInformerServices : public SiteInformerServices {
   torvel_scroll::Measurer measurer_;
   torvel_rssnews news_;
   std::unique_ptr<NewsStrip> strip_;
+  torvel_requests_window* requests_ = nullptr;  // owned by the main window
+  QPointer<torvel_rssnews_view> view_;          // owned by the main window, deleted before news_
 };
 
 }  // namespace informers

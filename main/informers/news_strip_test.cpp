@@ -1,4 +1,5 @@
 #include "main/informers/news_strip.h"
+#include "main/informers/torvel_rssnews_view.h"
 
 #include "main/shell/Form1.h"
 #include "main/shell/log.h"
@@ -11,6 +12,9 @@
 #include "platform/ui/mouse.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/widgets_app_for_tests.h"
+
+#include <QLabel>
+#include <QListWidget>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -162,6 +166,7 @@ class Strip : public Ticker {
 
 TEST_F(Strip, RowsComeEveryEightSecondsWithTheirLogoAndLink) {
   const std::string site = "2009.03.01 10:00|||  Site   news  |||http://site/1|||LOGOqelvar";
+  EXPECT_TRUE(form->Logo->isHidden());  // nothing to show before the first row
   strip->Timer2Tick();  // the first tick already gives a row
   EXPECT_EQ(strip->LogoTag(), "LOGOqelvar");
   EXPECT_EQ(form->Logo->toolTipText(), "mailto:info@qelvarru.example");
@@ -228,6 +233,24 @@ TEST_F(Strip, TheMouseOverTheStripStartsTheSlide) {
   strip->SetTickerText("x");
   strip->Timer1Tick();
   EXPECT_EQ(paints, 1);
+}
+
+// The hidden news control follows the rows: the image of the last row's source in front with that
+// row's link, the feed rows in its list.
+TEST_F(Strip, TheNewsControlShowsTheSourceOfTheLastRow) {
+  torvel_rssnews_view view(news);
+  EXPECT_EQ(view.FrontLogo(), "");
+  news.ReadComplete("RegNum", R"(<rss><channel><item><title>T1</title><link>http://regnum/1</link>
+      <pubDate>Sun, 08 Mar 2009 10:00:00 +0300</pubDate></item></channel></rss>)");
+  ASSERT_EQ(view.List1->count(), 1);
+  EXPECT_TRUE(view.List1->item(0)->text().endsWith(QStringLiteral("|||LOGOREGNUM")));
+  for (const char* front : {"LOGOqelvar", "LOGOqelvar", "LOGOREGNUM"}) {
+    news.ShowNextNews();
+    EXPECT_EQ(view.FrontLogo(), front);
+  }
+  EXPECT_EQ(view.imgRegNum->toolTip(), QStringLiteral("http://regnum/1"));
+  EXPECT_EQ(view.imgPelmorRu->toolTip(), QStringLiteral("http://qelvarru.example/"));
+  EXPECT_EQ(view.imgRegNum->size(), QSize(100, 21));
 }
 
 }  // namespace

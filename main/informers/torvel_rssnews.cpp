@@ -11,6 +11,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cctype>
 
 namespace informers {
@@ -101,22 +102,28 @@ std::array<unsigned char, 128> buildTable(int id) {
 }
 
 // The needles' first characters have no case. Candidates are found by a character that is rare in
-// markup: the second one when the first is an angle bracket.
+// markup: the second one when the first is an angle bracket. Every replacement is at most as long
+// as its needle, so the text shrinks in place: a feed of megabytes is not copied for a header.
 void replaceNoCase(std::string& text, std::string_view what, std::string_view with) {
   const std::size_t lead = what.size() > 1 && (what[0] == '<' || what[0] == '>') ? 1 : 0;
-  std::string out;
-  std::size_t from = 0;
-  for (std::size_t hit = text.find(what[lead], lead); hit != std::string::npos; hit = text.find(what[lead], hit + 1)) {
+  char* const d = text.data();
+  std::size_t from = 0, to = 0;  // read and write positions: the bytes from `from` on are untouched
+  for (std::size_t hit = text.find(what[lead], lead); hit != std::string::npos;) {
     const std::size_t at = hit - lead;
-    if (at < from || !platform::text::equalsNoCase(std::string_view(text).substr(at, what.size()), what)) continue;
-    if (out.empty()) out.reserve(text.size());
-    out.append(text, from, at - from);
-    out += with;
+    if (!platform::text::equalsNoCase(std::string_view(text).substr(at, what.size()), what)) {
+      hit = text.find(what[lead], hit + 1);
+      continue;
+    }
+    std::memmove(d + to, d + from, at - from);
+    to += at - from;
+    std::memcpy(d + to, with.data(), with.size());
+    to += with.size();
     from = at + what.size();
+    hit = text.find(what[lead], from + lead);
   }
   if (from == 0) return;
-  out.append(text, from);
-  text = std::move(out);
+  std::memmove(d + to, d + from, text.size() - from);
+  text.resize(to + (text.size() - from));
 }
 
 void replaceQuotRefs(std::string& row) {
@@ -140,34 +147,52 @@ const std::array<unsigned char, 128>& RecodeTable(int id) {
   return id == 2 ? cp866 : id == 5 ? iso : koi8r;
 }
 
+namespace {
+
+bool knownCodePage(int id) { return id == 1 || id == 2 || id == 3 || id == 5; }
+
+// Whole-byte maps (bytes below 128 stay): from a code page to the program's, and back.
+using ByteMap = std::array<unsigned char, 256>;
+const ByteMap& byteMap(int id, bool toProgram) {
+  static const auto make = [](int page, bool inverse) {
+    ByteMap map{};
+    for (int b = 0; b < 256; ++b) map[b] = static_cast<unsigned char>(b);
+    const auto& table = RecodeTable(page);
+    for (int p = 0; p < 128; ++p) {
+      if (inverse) map[table[p]] = static_cast<unsigned char>(0x80 + p);
+      else map[0x80 + p] = table[p];
+    }
+    return map;
+  };
+  static const ByteMap maps[3][2] = {{make(2, false), make(2, true)}, {make(3, false), make(3, true)},
+                                     {make(5, false), make(5, true)}};
+  return maps[id == 2 ? 0 : id == 3 ? 1 : 2][toProgram ? 1 : 0];
+}
+
+void recodeInPlace(std::string& s, int sourceId, int targetId) {
+  if (sourceId == targetId || !knownCodePage(sourceId) || !knownCodePage(targetId)) return;
+  const auto apply = [&s](const ByteMap& map) {
+    for (char& c : s) c = static_cast<char>(map[static_cast<unsigned char>(c)]);
+  };
+  if (sourceId != 1) apply(byteMap(sourceId, true));
+  if (targetId != 1) apply(byteMap(targetId, false));
+}
+
+}  // namespace
+
 std::string Recode(std::string_view text, int sourceId, int targetId) {
-  const auto known = [](int id) { return id == 1 || id == 2 || id == 3 || id == 5; };
-  if (sourceId == targetId || !known(sourceId) || !known(targetId)) return std::string(text);
   std::string s(text);
-  if (sourceId != 1) {
-    static const auto inverseOf = [](int id) {
-      std::array<unsigned char, 128> inverse{};
-      const auto& table = RecodeTable(id);
-      for (int p = 0; p < 128; ++p) inverse[table[p] - 0x80] = static_cast<unsigned char>(0x80 + p);
-      return inverse;
-    };
-    static const std::array<unsigned char, 128> inverses[3] = {inverseOf(2), inverseOf(3), inverseOf(5)};
-    const auto& inverse = inverses[sourceId == 2 ? 0 : sourceId == 3 ? 1 : 2];
-    for (char& c : s)
-      if (static_cast<unsigned char>(c) >= 0x80) c = static_cast<char>(inverse[static_cast<unsigned char>(c) - 0x80]);
-  }
-  if (targetId != 1) {
-    const auto& table = RecodeTable(targetId);
-    for (char& c : s)
-      if (static_cast<unsigned char>(c) >= 0x80) c = static_cast<char>(table[static_cast<unsigned char>(c) - 0x80]);
-  }
+  recodeInPlace(s, sourceId, targetId);
   return s;
 }
 
-std::string NewsField(std::string_view text) {
-  if (text.find(kNewsFieldSeparator) == std::string_view::npos) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
+namespace {
+
+void appendNewsField(std::string& out, std::string_view text) {
+  if (text.find(kNewsFieldSeparator) == std::string_view::npos) {
+    out.append(text);
+    return;
+  }
   for (std::size_t i = 0; i < text.size();) {
     if (text.substr(i, 3) == kNewsFieldSeparator) {
       out.push_back('|');
@@ -176,20 +201,44 @@ std::string NewsField(std::string_view text) {
     }
     out.push_back(text[i++]);
   }
+}
+
+// Writes the row into `row`, whose storage is reused.
+void assignNewsRow(std::string& row, std::string_view date, std::string_view title, std::string_view link,
+                   std::string_view logo) {
+  row.clear();
+  row.reserve(date.size() + title.size() + link.size() + logo.size() + 3 * kNewsFieldSeparator.size());
+  appendNewsField(row, date);
+  for (std::string_view field : {title, link, logo}) {
+    row += kNewsFieldSeparator;
+    appendNewsField(row, field);
+  }
+}
+
+}  // namespace
+
+std::string NewsField(std::string_view text) {
+  std::string out;
+  appendNewsField(out, text);
   return out;
 }
 
 std::string NewsRow(std::string_view date, std::string_view title, std::string_view link, std::string_view logo) {
-  std::string row = NewsField(date);
-  for (std::string_view field : {title, link, logo}) {
-    row += kNewsFieldSeparator;
-    row += NewsField(field);
-  }
+  std::string row;
+  assignNewsRow(row, date, title, link, logo);
   return row;
 }
 
-FeedItems ParseFeed(std::string_view text, const std::function<std::string(const std::string&)>& date) {
-  FeedItems items;
+namespace {
+
+// Fills `items` from the feed's text, reusing its strings: the feed is read again into the same
+// items without allocating for every field.
+void parseFeedInto(FeedItems& items, std::string_view text, const std::function<std::string(const std::string&)>& date) {
+  std::size_t count = 1;  // element 0 stays empty
+  for (auto* field : {&items.dates, &items.titles, &items.links}) {
+    if (field->empty()) field->emplace_back();
+    field->front().clear();
+  }
   bool inItem = false;
   // The tag the text belongs to; text after an end tag belongs to none.
   enum class Tag { Other, Title, Link, PubDate } currentTag = Tag::Other;
@@ -203,9 +252,11 @@ FeedItems ParseFeed(std::string_view text, const std::function<std::string(const
   codecs::XMLEngine xml;
   xml.FoundStartTag = [&](const std::string& tag, const codecs::XMLAttributes&) {
     if (platform::text::equalsNoCase(tag, "item")) {
-      items.dates.emplace_back();
-      items.titles.emplace_back();
-      items.links.emplace_back();
+      for (auto* field : {&items.dates, &items.titles, &items.links}) {
+        if (count == field->size()) field->emplace_back();
+        (*field)[count].clear();
+      }
+      ++count;
       inItem = true;
     }
     currentTag = kind(tag);
@@ -216,13 +267,21 @@ FeedItems ParseFeed(std::string_view text, const std::function<std::string(const
   };
   xml.FoundContents = [&](const std::string& contents) {
     if (!inItem) return;
-    if (currentTag == Tag::Title) items.titles.back() = contents;
-    else if (currentTag == Tag::Link) items.links.back() = contents;
-    else if (currentTag == Tag::PubDate) items.dates.back() = date(contents);
+    if (currentTag == Tag::Title) items.titles[count - 1] = contents;
+    else if (currentTag == Tag::Link) items.links[count - 1] = contents;
+    else if (currentTag == Tag::PubDate) items.dates[count - 1] = date(contents);
   };
   xml.InitializeBeforeParsing();
   xml.AppendAndParse(text);
   xml.CleanupAfterParsing();
+  for (auto* field : {&items.dates, &items.titles, &items.links}) field->resize(count);
+}
+
+}  // namespace
+
+FeedItems ParseFeed(std::string_view text, const std::function<std::string(const std::string&)>& date) {
+  FeedItems items;
+  parseFeedInto(items, text, date);
   return items;
 }
 
@@ -266,45 +325,56 @@ void torvel_rssnews::ReadComplete(std::string_view name, std::string_view bytes)
     replaceNoCase(text, "?>", ">");
     replaceNoCase(text, "<![CDATA[", "");
     replaceNoCase(text, "]]>", "");
-    regNum_ = ParseFeed(text, [](const std::string& d) {
+    parseFeedInto(regNum_, text, [](const std::string& d) {
       const auto t = mdlTimeConversions::ParseRfc822Date(d);
       return t ? mdlTimeConversions::FormatFeedDate(*t) : std::string();
     });
   } else if (name == "NewsProm") {
-    text = Recode(text, 3, 1);
+    recodeInPlace(text, 3, 1);
     replaceNoCase(text, "<?xml", "<XML");
     replaceNoCase(text, "?>", ">");
-    newsProm_ = ParseFeed(text, [](const std::string& d) { return mdlTimeConversions::FormatLocaleDateText(d); });
+    parseFeedInto(newsProm_, text, [](const std::string& d) { return mdlTimeConversions::FormatLocaleDateText(d); });
   }
   RebuildNewsList();
 }
 
 void torvel_rssnews::RebuildNewsList() {
-  list1_.clear();
-  const auto listFeed = [this](const FeedItems& feed, std::string_view logo) {
-    for (std::size_t k = 1; k < feed.titles.size(); ++k)
-      if (!feed.titles[k].empty() && !feed.dates[k].empty() && !feed.links[k].empty())
-        list1_.push_back(NewsRow(feed.dates[k], feed.titles[k], feed.links[k], logo));
+  // The rows' strings are reused from one rebuild to the next: a feed of thousands of items is
+  // rebuilt without as many allocations.
+  std::size_t listed = 0;
+  const auto listFeed = [this, &listed](const FeedItems& feed, std::string_view logo) {
+    for (std::size_t k = 1; k < feed.titles.size(); ++k) {
+      if (feed.titles[k].empty() || feed.dates[k].empty() || feed.links[k].empty()) continue;
+      if (listed == list1_.size()) list1_.emplace_back();
+      assignNewsRow(list1_[listed++], feed.dates[k], feed.titles[k], feed.links[k], logo);
+    }
   };
   listFeed(regNum_, kLogoRegNum);
   listFeed(newsProm_, kLogoNewsProm);
+  list1_.resize(listed);
+
   std::stable_sort(list1_.begin(), list1_.end(),
                    [](const std::string& a, const std::string& b) { return platform::text::compareNoCase(a, b) < 0; });
 
-  newsRows_.assign(2, std::string());
-  const auto append = [this](std::string row) {
-    if (!newsRows_.back().empty()) newsRows_.emplace_back();
-    newsRows_.back() = std::move(row);
+  std::size_t rows = 1;  // element 0 stays empty
+  const auto append = [this, &rows](std::string_view row) {
+    // The first row goes into element 1, which is there even when no row is.
+    if (rows == newsRows_.size()) newsRows_.emplace_back();
+    newsRows_[rows++].assign(row);
   };
+  if (newsRows_.size() < 2) newsRows_.resize(2);
+  newsRows_[0].clear();
   for (const std::string& row : seedRows_)
     if (!row.empty()) append(row);
   for (const std::string& row : outsideRows_)
     if (!row.empty()) append(row);
   for (auto it = list1_.rbegin(); it != list1_.rend(); ++it) {
-    std::string row = *it;
-    replaceQuotRefs(row);
-    append(std::move(row));
+    append(*it);
+    replaceQuotRefs(newsRows_[rows - 1]);
   }
+  if (rows == 1) newsRows_[rows++].clear();
+  newsRows_.resize(rows);
+  if (onChanged) onChanged();
 }
 
 std::string torvel_rssnews::ShowNextNews() {
@@ -323,7 +393,10 @@ std::string torvel_rssnews::ShowNextNews() {
     if (logo == kLogoRegNum) linkRegNum_ = link;
     else if (logo == kLogoNewsProm) linkNewsProm_ = link;
     else if (logo == kLogoOwn) linkOwn_ = link;
-    if (logo == kLogoRegNum || logo == kLogoNewsProm || logo == kLogoOwn) frontLogo_ = std::string(logo);
+    if (logo == kLogoRegNum || logo == kLogoNewsProm || logo == kLogoOwn) {
+      frontLogo_ = std::string(logo);
+      if (onChanged) onChanged();
+    }
   }
   return row;
 }

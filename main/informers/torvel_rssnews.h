@@ -61,6 +61,8 @@ class torvel_rssnews {
 
   // Raised first whenever a read finishes, with its byte count.
   std::function<void(std::int32_t bytes)> eReadBytes;
+  // Raised after every rebuild of the rows and whenever a row names another front image.
+  std::function<void()> onChanged;
 
   // The image whose logo the last row named, and its link (the tooltip); a click opens the link.
   std::string_view frontLogo() const { return frontLogo_; }

@@ -295,6 +295,10 @@ TEST_F(News, HostileFeedTextGivesSafeRows) {
   EXPECT_EQ(news.NewsRows().size(), 5u);
   news.ReadComplete("NewsProm", std::string("\0\xFF<<>>&&", 8));
   EXPECT_EQ(news.NewsRows().size(), 4u);
+
+  // A read again: an item without a title now leaves no row, whatever the item before it held.
+  news.ReadComplete("RegNum", "<rss><item><link>http://x/a</link><pubDate>" + d + "</pubDate></item></rss>");
+  EXPECT_EQ(news.NewsRows().size(), 3u);
 }
 
 }  // namespace

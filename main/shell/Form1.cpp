@@ -177,9 +177,10 @@ void Form1::build() {
 
   Logo = box("Logo", 128, 58);
   Logo->move(26, 14);
-  // Until the news strip draws its logos, the box shows the window's own colour.
+  // The news strip shows the box with its first logo; until then there is nothing to click.
   Logo->setBackColor(0x00E8EADA);  // RGB(218, 234, 232), red in the low byte
   Logo->clear();
+  Logo->hide();
   ScrollArea = standIn(this, "ScrollArea", 1096, 77);
   ScrollArea->move(168, 0);
   Tabs = new torvel_tabs(this);
@@ -192,7 +193,13 @@ void Form1::build() {
   MapWindow->hide();
   WelcomeWindow = new html::torvel_welcome(html::programShellServices(), *this, this);
   WelcomeWindow->hide();
-  RequestsWindow = standIn(this, "RequestsWindow", 806, 869);
+  RequestsWindow = services_.informers->CreateRequestsWindow(*this, this);
+  if (RequestsWindow) {
+    RequestsWindow->setObjectName(QStringLiteral("RequestsWindow"));
+    platform::ui::resizeNow(RequestsWindow, 806, 869);
+  } else {
+    RequestsWindow = standIn(this, "RequestsWindow", 806, 869);
+  }
   RequestsWindow->hide();
   SettingsWindow = new torvel_settings(
       {[this](bool on) { MapView().SetAA(*this, on); }, [this] { MapView().Interface_MapControls(*this); }}, this);

@@ -6,6 +6,7 @@
 #include <string>
 
 class Form1;
+class QWidget;
 
 class InformerServices {
  public:
@@ -25,4 +26,6 @@ class InformerServices {
   virtual void Form8(Form1&);
   // Puts `text` into the user request form (the card pane's correction request).
   virtual void SetRequest(Form1&, const std::string& /*text*/) {}
+  // The user request form, a child of `parent` (the window owns it); none gives a plain stand-in.
+  virtual QWidget* CreateRequestsWindow(Form1&, QWidget* /*parent*/) { return nullptr; }
 };

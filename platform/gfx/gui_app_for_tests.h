@@ -9,7 +9,8 @@ inline void ensureGuiApp() {
   static int argc = 1;
   static char name[] = "qelvar_test";
   static char* argv[] = {name, nullptr};
-  static QGuiApplication* app = new QGuiApplication(argc, argv);
+  // A test of widgets has made its QApplication already: a second application would replace it.
+  static QGuiApplication* app = QCoreApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
   (void)app;
 }
 

@@ -101,21 +101,47 @@ void reportProblems(const fs::path& file, const FileContent& c, const std::vecto
   log(line + ")");
 }
 
+// What a waiter sees of the settings file: it changes with every write another process finishes.
+struct FileStamp {
+  ino_t inode = 0;
+  std::int64_t modifiedNs = 0;
+  off_t size = -1;
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return {};
+  return {st.st_ino, std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, st.st_size};
+}
+
 class FileLock {
  public:
-  explicit FileLock(const fs::path& lockFile) {
+  // Waits for the lock on `lockFile`. The wait gives up only when the holder has kept it for the
+  // whole time-out without `guarded` changing: a stuck holder. Writers that keep finishing (many
+  // processes saving at once on a slow disk) are waited for, however long the queue.
+  FileLock(const fs::path& lockFile, const fs::path& guarded) {
     fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd_ < 0) {
       log("settings: cannot open " + lockFile.string() + ": " + errnoText());
       return;
     }
-    const auto deadline = std::chrono::steady_clock::now() + kLockTimeout;
+    auto deadline = std::chrono::steady_clock::now() + kLockTimeout;
+    FileStamp seen = stampOf(guarded);
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline) {
-        log("settings: cannot lock " + lockFile.string() + ": " + errnoText());
-        ::close(fd_);
-        fd_ = -1;
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        fail(lockFile);
         return;
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        const FileStamp now = stampOf(guarded);
+        errno = EWOULDBLOCK;  // the reason to report, whatever stat left behind
+        if (now == seen) {
+          fail(lockFile);
+          return;
+        }
+        seen = now;
+        deadline = std::chrono::steady_clock::now() + kLockTimeout;
       }
       std::this_thread::sleep_for(kLockPoll);
     }
@@ -128,6 +154,12 @@ class FileLock {
   bool held() const { return fd_ >= 0; }
 
  private:
+  void fail(const fs::path& lockFile) {
+    log("settings: cannot lock " + lockFile.string() + ": " + errnoText());
+    ::close(fd_);
+    fd_ = -1;
+  }
+
   int fd_ = -1;
 };
 
@@ -207,7 +239,7 @@ Node Store::load() const {
 bool Store::update(const std::function<bool(Node&)>& change) const {
   std::error_code ec;
   if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
-  FileLock lock(file_.string() + ".lock");
+  FileLock lock(file_.string() + ".lock", file_);
   if (!lock.held()) return false;
 
   const FileContent c = readWhole(file_);

@@ -1,6 +1,8 @@
 #include "platform/text/cp1251.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 namespace platform::text {
@@ -195,7 +197,16 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
 int compareNoCase(std::string_view a, std::string_view b) {
   const auto& order = tables().order;
   const size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (size_t i = 0; i < n; ++i) {
+  // Equal bytes weigh the same: runs of them are skipped eight at a time (sorted texts share long
+  // beginnings), and only where bytes differ are their weights looked up.
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) break;
+  }
+  for (; i < n; ++i) {
     const int d = order[static_cast<unsigned char>(a[i])] - order[static_cast<unsigned char>(b[i])];
     if (d != 0) return d;
   }

@@ -78,4 +78,11 @@ TEST(Cp1251, ComparisonWithoutRegardToCase) {
   EXPECT_LT(t::compareNoCase(t::fromUtf8("ё"), t::fromUtf8("Ж")), 0);
   EXPECT_GT(t::compareNoCase(t::fromUtf8("ёж"), t::fromUtf8("Ель")), 0);
   EXPECT_LT(t::compareNoCase("z", t::fromUtf8("а")), 0);
+  // Long texts: a case difference early on does not decide, a later letter does.
+  const std::string longA = t::fromUtf8("Thu, 01 Jan 2009|||Новость номер 12|||x");
+  const std::string longB = t::fromUtf8("THU, 01 JAN 2009|||НОВОСТЬ НОМЕР 13|||x");
+  EXPECT_LT(t::compareNoCase(longA, longB), 0);
+  EXPECT_GT(t::compareNoCase(longB, longA), 0);
+  EXPECT_EQ(t::compareNoCase(longA, t::upper(longA)), 0);
+  EXPECT_LT(t::compareNoCase(longA, longA + "y"), 0);
 }
