@@ -6,6 +6,8 @@
 #include "main/informers/news_strip.h"
 #include "main/map/builtinmapdata.h"
 #include "main/map/card_tables.h"
+#include "main/map/photo_download.h"
+#include "main/map/photo_viewer.h"
 #include "main/shell/log.h"
 #include "main/shell/map_control_site.h"
 #include "main/shell/Form1.h"
@@ -17,6 +19,7 @@
 #include "platform/sys/path.h"
 #include "platform/sys/qt_exit.h"
 #include "platform/text/cp1251.h"
+#include "platform/ui/scheduler.h"
 
 #include <QApplication>
 
@@ -78,7 +81,12 @@ int main(int argc, char** argv) {
     editorLink = link.get();
     services.editor = std::move(link);
     services.mapData = {&torvel_data::fullMapData(), &mapObjects, &photoCatalogue};
-    services.mapView = std::make_unique<MapView>();
+    auto mapView = std::make_unique<MapView>();
+    // The photo viewer downloads missing photos from the program's web site.
+    mapView->Viewer = std::make_unique<torvel_map::Form4Link>([] {
+      return torvel_map::SiteDownloadControl(&platform::ui::eventLoopScheduler(), web_services::readWebServices());
+    });
+    services.mapView = std::move(mapView);
     services.mapSite = LineforgeMapControlSite();  // the registered map control; its absence fails the load
     services.windows = std::make_unique<QtWindowServices>();
     services.informers = std::make_unique<informers::NewsInformerServices>(cards.buildPage);

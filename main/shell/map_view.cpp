@@ -436,7 +436,7 @@ void MapView::hover(Form1& form, double x, double y) {
     return;
   }
   if (SavedScale >= kFarView) return;
-  // Photo thumbnails spread on hover once the photos exist on the map.
+  if (FindOnLayer(form, form.Layers.PhotoLayerGuid, x, y)) Photos(form).Hover();
 }
 
 void MapView::click(Form1& form, double x, double y) {
@@ -459,7 +459,8 @@ void MapView::click(Form1& form, double x, double y) {
     const std::string id = shapeName(*photo);
     torvel_main::LogEvent("Map    Photo    " + id, true);
     photo->Select(static_cast<KvtSelectionEnum>(2));  // smSingle: it alone
-    ShowPhotoViewer(form, id, id);
+    // The viewer's column shows the whole list the thumbnails were made from.
+    ShowPhotoViewer(form, photos_ ? photos_->CurrentPhotoList : id, id);
     return;
   }
   ComPtr<IShape> building = FindOnLayer(form, form.Layers.BuildingsLayerGuid, x, y);
@@ -553,4 +554,24 @@ void MapView::HighlightShapes(Form1& form, const std::vector<std::int32_t>& shap
       st->put_SolidGround(VARIANT_TRUE);
     }
   }
+}
+
+torvel_map::MapPhotos& MapView::Photos(Form1& form) {
+  if (!photos_) photos_ = std::make_unique<torvel_map::MapPhotos>(form.Scheduler());
+  photos_->Bind({form.Doc, form.Wnd, form.Templates.PhotoClass, torvel_main::State().AppFolder});
+  return *photos_;
+}
+
+void MapView::AddMapPhotos(Form1& form, double x, double y, const std::string& photoIds) {
+  Photos(form).AddMapPhotos(x, y, photoIds);
+}
+
+void MapView::RemoveMapPhotos(Form1& form) {
+  if (photos_) Photos(form).RemoveMapPhotos();
+}
+
+std::string MapView::PhotoAnimationState(Form1&) { return photos_ ? photos_->PhotoAnimationState : std::string(); }
+
+void MapView::ShowPhotoViewer(Form1& form, const std::string& photos, const std::string& photoId) {
+  if (Viewer) Viewer->Show(form, photos, photoId);
 }

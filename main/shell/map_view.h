@@ -2,7 +2,8 @@
 // The main window's map glue: the load's map records become engine shapes drawn from the window's
 // style templates, landmark pictures are placed with the same builders, and the map zooms and pans
 // through the document's scale and the window's centre (buttons, wheel, the scale-change handler);
-// the mouse drags, hovers and clicks, and found cards' buildings get stars.
+// the mouse drags, hovers and clicks, and found cards' buildings get stars. Photo thumbnails live
+// in main/map/map_photos.h; the viewer is reached through `Viewer`.
 
 #include <array>
 #include <memory>
@@ -12,7 +13,9 @@
 #include "platform/ui/scheduler.h"
 
 #include "main/map/map_builders.h"
+#include "main/map/map_photos.h"
 #include "main/shell/map_view_services.h"
+#include "main/shell/photo_viewer_link.h"
 
 class MapView : public MapViewServices {
  public:
@@ -48,6 +51,15 @@ class MapView : public MapViewServices {
   void HighlightShapes(Form1& form, const std::vector<std::int32_t>& shapeIds) override;
   // The topmost shape of a layer (by GUID text) at a document point; none when nothing is there.
   virtual platform::com::ComPtr<IShape> FindOnLayer(Form1& form, const std::string& layerGuid, double x, double y);
+
+  // The photo thumbnails on the map (main/map/map_photos.h), bound to this window's document.
+  void AddMapPhotos(Form1& form, double x, double y, const std::string& photoIds) override;
+  void RemoveMapPhotos(Form1& form) override;
+  std::string PhotoAnimationState(Form1& form) override;
+  void ShowPhotoViewer(Form1& form, const std::string& photos, const std::string& photoId) override;
+  torvel_map::MapPhotos& Photos(Form1& form);
+  // The photo viewer; none: photos open nothing.
+  std::unique_ptr<PhotoViewerLink> Viewer;
 
   // Mouse state: "", "down", "move" or "up".
   std::string MouseState;
@@ -90,6 +102,7 @@ class MapView : public MapViewServices {
   void click(Form1& form, double x, double y);
   void buildingClick(Form1& form, IShape& shape, int id, double x, double y);
   std::unique_ptr<torvel_map::MapBuilders> builders_;
+  std::unique_ptr<torvel_map::MapPhotos> photos_;
   bool clicksBound_ = false;
   std::unique_ptr<platform::ui::Timer> tmrMarkersBlink_;
   int blinkToggles_ = 0;

@@ -522,6 +522,30 @@ TEST_F(Mouse, BeyondTheThresholdADragKeepsThePointUnderThePointer) {
   EXPECT_TRUE(actions().empty());
 }
 
+TEST_F(Mouse, ThumbnailsSpreadUnderThePointerAndOpenTheViewerOnTheirList) {
+  // Thumbnails without picture files are hit through a filled class.
+  ComPtr<IStyles> classStyles;
+  doc.templates.PhotoClass->get_Styles(classStyles.put());
+  classStyles->put_NullBrush(VARIANT_FALSE);
+  map->AddMapPhotos(*form, 8, 8, "0a1b2c3d 0a1b2c3e 0a1b2c3f");
+  move(7.99, 7.98);  // over the first picture while the pile grows
+  EXPECT_EQ(map->PhotoAnimationState(*form), "add faster");
+  scheduler.advance(40);  // the second and third follow 20 ms apart
+  EXPECT_EQ(map->PhotoAnimationState(*form), "add faster");
+  scheduler.advance(20);
+  EXPECT_EQ(map->PhotoAnimationState(*form), "full");
+  move(7.99, 7.98);
+  EXPECT_TRUE(map->Photos(*form).PhotoTimerOn());
+  move(0.5, 9.5);  // off the pile: the three seconds run on
+  scheduler.advance(3000);
+  EXPECT_EQ(map->PhotoAnimationState(*form), "compact");
+  move(7.99, 7.98);
+  EXPECT_EQ(map->PhotoAnimationState(*form), "full");
+  press(7.99, 7.98);
+  release(7.99, 7.98);
+  EXPECT_EQ(map->calls.back(), "ShowPhotoViewer 0a1b2c3d 0a1b2c3e 0a1b2c3f 0a1b2c3d");
+}
+
 TEST_F(Mouse, PhotosEmptyMapAndTheEditor) {
   ComPtr<IRectangle> photo;
   doc.templates.PhotoClass->Create(8, 8, 0.1, 0.1, nullptr, photo.put());

@@ -11,4 +11,7 @@ inline constexpr std::string_view kPublishedName = "Справочник Тал�
 // Where users send their log files with an error report.
 inline constexpr std::string_view kDeveloperEmail = "support@qelvarru.example";
 
+// The web site's name as people see it: it starts the file name a saved photo is offered under.
+inline constexpr std::string_view kSiteName = "qelvarru.example";
+
 }  // namespace torvel_main
