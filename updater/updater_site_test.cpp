@@ -1,5 +1,6 @@
 // The run against our test site over real HTTP: as a real process in a copied program folder, and
-// in process where the site's request log shows the order and overlap of the transfers.
+// in process, where the run's own source shows the order and overlap of its transfers and the
+// site's log that each file was asked for once.
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -162,8 +163,9 @@ struct Face final : updater::RunFace {
   std::optional<int> ended;
 };
 
-// Counts the transfers the run has going at once, as the run itself sees them: the site's own count
-// can briefly include an answer whose last bytes are already with the client.
+// Counts the transfers the run has going at once and notes the order it starts them in, as the run
+// itself sees them: the site's own count can briefly include an answer whose last bytes are already
+// with the client, and two transfers started in one turn of the loop can reach it in either order.
 struct CountingSource final : updater::UrlSource {
   explicit CountingSource(std::unique_ptr<updater::UrlSource> inner) : inner(std::move(inner)) {
     this->inner->progress = [this](const std::string& name, std::int64_t read, std::int64_t expected) {
@@ -181,11 +183,13 @@ struct CountingSource final : updater::UrlSource {
   bool start(const std::string& name, const std::string& url, std::int64_t maxBytes) override {
     if (!inner->start(name, url, maxBytes)) return false;
     most = std::max(most, ++going);
+    started.push_back(url.substr(url.rfind('/') + 1));
     return true;
   }
   std::unique_ptr<updater::UrlSource> inner;
   int going = 0;
   int most = 0;
+  std::vector<std::string> started;  // last part of each address
 };
 
 struct CountingInstaller final : updater::UpdateInstaller {
@@ -230,10 +234,12 @@ TEST(UpdaterOverHttp, TransfersRunThreeAtATimeFromTheEndBackwards) {
   }
   ASSERT_EQ(installer.calls, 1) << face.last;
 
-  std::vector<std::string> order;
+  std::multiset<std::string> asked;
   for (const auto& r : site.requests())
-    if (r.path.find("/f") != std::string::npos) order.push_back(r.path.substr(r.path.rfind('/') + 1));
+    if (r.path.find("/f") != std::string::npos) asked.insert(r.path.substr(r.path.rfind('/') + 1));
+  const std::vector<std::string>& order = fileSource.started;
   ASSERT_EQ(order.size(), 10u);
+  EXPECT_EQ(asked, std::multiset<std::string>(order.begin(), order.end()));  // each once, nothing else
   EXPECT_EQ(std::set<std::string>(order.begin(), order.begin() + 3), (std::set<std::string>{"f01", "f02", "f03"}));
   EXPECT_EQ(std::vector<std::string>(order.begin() + 3, order.end()),
             (std::vector<std::string>{"f10", "f09", "f08", "f07", "f06", "f05", "f04"}));

@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
+#include <map>
+#include <cctype>
 
 #include "platform/text/cp1251.h"
 #include "tools/citygen/dataset.h"
@@ -153,6 +156,21 @@ TEST(CityValidator, CatchesEachMutation) {
              return;
            }
        }},
+      {"a street's one caption named after another street", "distinct caption texts",
+       [](OwnedDataSet& s, auto&) {
+         std::map<std::string_view, int> uses;
+         for (const auto& r : s.records)
+           if (r.form == torvel_data::MapRecordForm::Caption) ++uses[r.text];
+         const char* other = nullptr;
+         for (auto& r : s.records)
+           if (r.typeCode == 61 && uses[r.text] == 1) {
+             if (!other) other = r.text;
+             else {
+               r.text = other;
+               return;
+             }
+           }
+       }},
       {"upper-case photo id", "photo id of 8 lower-case hex digits",
        [](OwnedDataSet& s, std::vector<std::string>& keep) {
          keep.push_back("ABCDEF01");
@@ -206,6 +224,44 @@ TEST(CityModel, BuildingsStopsAnchorsAndPhotos) {
   EXPECT_EQ(withoutLarge, 12);
   ASSERT_NE(typeInfo(23), nullptr);
   EXPECT_STREQ(typeInfo(23)->cardWord, "Остановка");
+}
+
+// Long streets change their names at cross streets and cross streets beyond the river; bus stops
+// named after a street carry its name. Numbers start again on each renamed part, and a stop's
+// route numbers never read as a house number of its street.
+TEST(CityModel, StreetPartsAreNumberedFromTheirStartAndStopsKeepClearOfHouseNumbers) {
+  std::map<std::string, std::pair<int, int>> lowest;  // street → lowest odd, lowest even number
+  std::map<std::string, std::set<std::string>> houses;
+  std::vector<Building> stops;
+  for (const Building& b : fullCity().buildings()) {
+    if (b.busStop) {
+      stops.push_back(b);
+      continue;
+    }
+    houses[b.street].insert(b.house);
+    if (b.street.rfind(cp("ул."), 0) != 0 || b.house.empty() || !std::isdigit(static_cast<unsigned char>(b.house[0]))) continue;
+    const int n = std::atoi(b.house.c_str());
+    auto& [odd, even] = lowest.try_emplace(b.street, 1 << 30, 1 << 30).first->second;
+    (n % 2 ? odd : even) = std::min(n % 2 ? odd : even, n);
+  }
+  // Both parts of a renamed street, a street renamed on its own start, and one cut twice.
+  for (const char* street : {"ул. Новая", "ул. Светлая", "ул. Садовая", "ул. Вишнёвая", "ул. Яблоневая",
+                             "ул. Пушкина", "ул. Лермонтова", "ул. Гоголя", "ул. Кирова", "ул. Калинина"})
+    ASSERT_TRUE(lowest.count(cp(street))) << street;
+  for (const auto& [street, low] : lowest) {
+    if (street == cp("ул. Набережная")) continue;  // its house 16 is given, with five houses before it
+    if (low.first != 1 << 30) EXPECT_EQ(low.first, 1) << platform::text::toUtf8(street);
+    if (low.second != 1 << 30) EXPECT_EQ(low.second, 2) << platform::text::toUtf8(street);
+  }
+  EXPECT_EQ(lowest.size(), 54u);  // 27 streets and 27 renamed parts
+  int namedAfterStreets = 0;
+  for (const Building& stop : stops) {
+    if (!houses.count(stop.street)) continue;
+    ++namedAfterStreets;
+    EXPECT_NE(stop.house.find(' '), std::string::npos) << platform::text::toUtf8(stop.street) << " " << stop.house;
+    EXPECT_FALSE(houses[stop.street].count(stop.house)) << platform::text::toUtf8(stop.street);
+  }
+  EXPECT_GT(namedAfterStreets, 27);
 }
 
 std::string run(const std::string& args) {

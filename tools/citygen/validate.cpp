@@ -821,9 +821,11 @@ void checkDistributions(Ctx& c) {
     report("longest line", std::to_string(*std::max_element(lineCounts.begin(), lineCounts.end())), "126");
   }
   std::set<double> angles;
+  std::set<std::string> texts;
   int along = 0, level = 0;
   for (const MapRecord& r : c.data.records)
     if (r.form == MapRecordForm::Caption) {
+      texts.insert(orEmpty(r.text));
       angles.insert(r.angle);
       along += r.angle == 0.200712863979348;  // 11.5 degrees, as every record writes it
       level += r.angle == 0;
@@ -831,16 +833,7 @@ void checkDistributions(Ctx& c) {
   report("distinct caption angles", std::to_string(angles.size()), "97");
   report("captions at 11.5 degrees", std::to_string(along), "133");
   report("captions at 0 degrees", std::to_string(level), "7");
-}
-
-// What the data has that the sample city does not reach yet: printed, never failing.
-// The sample city's street names are fewer than the data's (its 135 streets hold 25 "ул." names
-// beside 70 bus-stop names), so its captions have fewer texts.
-void targets(Ctx& c) {
-  std::set<std::string> texts;
-  for (const MapRecord& r : c.data.records)
-    if (r.form == MapRecordForm::Caption) texts.insert(orEmpty(r.text));
-  c.report.targets.push_back("distinct caption texts: " + std::to_string(texts.size()) + " (data: 197)");
+  report("distinct caption texts", std::to_string(texts.size()), "197");
 }
 
 }  // namespace
@@ -860,7 +853,6 @@ ValidationReport validateMapData(const MapDataSet& data, Profile profile) {
   checkPlausibility(c, full);
   checkCaptions(c);
   if (full) checkDistributions(c);
-  targets(c);
   return c.report;
 }
 
