@@ -557,6 +557,8 @@ void CVTXDocumentCOM::InvalidateWindow(const CRect& rect, bool erase) {
   if (window_) window_->Invalidate(&rect, erase);
 }
 
+bool CVTXDocumentCOM::InvalidateHeldWindow() { return window_ && window_->InvalidateAllIfHeld(); }
+
 std::string CVTXDocumentCOM::GetBaseFolder() const {
   const std::string path = GetPathName();
   if (path.empty()) return {};

@@ -450,6 +450,7 @@ class CVTXDocumentCOM : public platform::com::DispatchImpl<IDocument>,
   const platform::gfx::Brush* GetSelectionBrushPlus() const override;
   bool GetWindowScroll(CPoint& scroll) const override;
   void InvalidateWindow(const CRect& rect, bool erase) override;
+  bool InvalidateHeldWindow() override;
   std::string GetBaseFolder() const override;
 
   // --- drawing hooks of the plug-in set ---

@@ -439,7 +439,6 @@ const CVTXLayer::AreaIndex& CVTXLayer::areaIndexOf(const CVTXType* type) const {
     return index;
   }
   index.listGeneration = shapes.generation();
-  index.areaGeneration = CVTXObject::AreaGeneration();
   index.areas.clear();
   index.shapes.clear();
   index.areas.reserve(shapes.GetCount());
@@ -448,6 +447,8 @@ const CVTXLayer::AreaIndex& CVTXLayer::areaIndexOf(const CVTXType* type) const {
     index.areas.push_back(shape->GetArea());
     index.shapes.push_back(shape);
   }
+  // Taken after the areas: reading one may work it out now, which counts as a change.
+  index.areaGeneration = CVTXObject::AreaGeneration();
   return index;
 }
 

@@ -78,6 +78,25 @@ TEST_F(LayerTest, DrawOrderFollowsTheTree) {
   EXPECT_EQ(names(list), (Names{"A", "A1", "B"}));
 }
 
+TEST_F(LayerTest, AClickFindsAPolygonGrownSinceTheLastClick) {
+  // Node by node, a polygon's area is worked out only when asked for: the layer's index of areas
+  // must still see the grown shape.
+  CVTXType* type = layer->CreateType(ciPolygon, -1, nullptr, -1);
+  CVTXDrawParameters vp = type->GetViewParams();
+  vp.SetNullBrush(false);
+  vp.SetNullPen(true);
+  type->SetViewParams(vp);
+  auto* shape = dynamic_cast<CVTXPolygon*>(type->CreateShape());
+  ASSERT_NE(shape, nullptr);
+  for (const CDPoint& p : {CDPoint{0, 0.2}, CDPoint{0, 0}, CDPoint{0.2, 0}}) shape->AddNode(p, cpTail);
+  shape->AttachToType(-1);
+  EXPECT_EQ(layer->FindToSelect(CDPoint{0.05, 0.05}), shape);
+  EXPECT_EQ(layer->FindToSelect(CDPoint{0.3, 0.3}), nullptr);
+  shape->AddNode({0.4, 0.4}, cpTail);
+  EXPECT_EQ(layer->FindToSelect(CDPoint{0.3, 0.3}), shape);
+  EXPECT_EQ(shape->GetArea(), (CDRect{0, 0, 0.4, 0.4}));
+}
+
 TEST_F(LayerTest, PositionsAmongSiblings) {
   struct Case {
     int position;

@@ -19,6 +19,9 @@ class MapWindowLink {
   virtual int GetHorizontalScrollBarHeight() const = 0;
   // Marks a client rectangle (pixels) for repainting; null marks the whole client area.
   virtual void Invalidate(const CRect* rect, bool erase) = 0;
+  // While the window paints nothing (its updates are held, as while a city is built), marks the
+  // whole client area for its next paint and answers true; false, doing nothing, otherwise.
+  virtual bool InvalidateAllIfHeld() { return false; }
   // The drawing buffer is made again in the new mode (off-screen or straight to the window).
   virtual void ResetDrawingBuffer(bool offscreen) = 0;
 };

@@ -306,6 +306,15 @@ void CVTXWnd::Invalidate(const CRect* rect, bool) {
   view_->update(r);
 }
 
+bool CVTXWnd::InvalidateAllIfHeld() {
+  if (view_->updatesEnabled()) return false;
+  // Updates come back on with a repaint of the whole view, which then draws all of it afresh.
+  const CSize client = GetClientSize();
+  const QRect all(0, 0, client.cx, client.cy);
+  if (dirty_.rectCount() != 1 || dirty_.boundingRect() != all) dirty_ = QRegion(all);
+  return true;
+}
+
 void CVTXWnd::ScrollWindowContent(int dx, int dy) {
   const CSize client = GetClientSize();
   const QRect all(0, 0, client.cx, client.cy);

@@ -162,6 +162,7 @@ class CVTXWnd : public CScrollWndWidget, public MapWindowLink {
   int GetVerticalScrollBarWidth() const override;
   int GetHorizontalScrollBarHeight() const override;
   void Invalidate(const CRect* rect, bool erase) override;
+  bool InvalidateAllIfHeld() override;
   void ResetDrawingBuffer(bool offscreen) override { ActivateOffscreenBuffer(offscreen); }
 
   platform::ui::Scheduler& GetScheduler() const { return *scheduler_; }

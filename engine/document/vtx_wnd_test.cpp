@@ -3,6 +3,7 @@
 #include "engine/document/document_testing.h"
 #include "engine/document/window_scroller.h"
 #include "platform/ui/handles.h"
+#include "platform/ui/repaint_lock.h"
 #include "platform/ui/widgets_app_for_tests.h"
 
 #include <QApplication>
@@ -346,6 +347,42 @@ TEST_F(MapWindow, AScrollDrawsOnlyWhatItUncoversAndMatchesAFullRepaint) {
     EXPECT_EQ(differing, 0) << "first at " << first.x() << "," << first.y() << " after " << c.move.cx << ","
                             << c.move.cy;
   }
+}
+
+TEST_F(MapWindow, ShapesChangedWhileTheWindowIsHeldAreAllDrawnByItsNextPaint) {
+  // Under a held window a shape's repaint request marks the whole window instead of the shape's
+  // box; a change left out of the next paint would leave the old picture in the buffer.
+  doc->SetScrollPos({0.3, 0.2}, true);
+  paintNow();
+  const QImage before = buffer();
+  CVTXType* blue = rectClass(doc->CreateLayer(-1), 0x0000FF);
+  {
+    const platform::ui::RepaintLock lock(wnd.get());
+    CVTXRectangle* added = addRect(blue, {0.35, 0.25, 0.45, 0.3});
+    added->QueryRepaint(3);
+    added->QueryRepaint(3);
+    added->Move({0.02, 0.01});
+    added->QueryRepaint(3);
+    paintNow();
+    EXPECT_TRUE(wnd->passes.empty()) << "a held window paints nothing";
+  }
+  paintNow();
+  ASSERT_EQ(wnd->passes.size(), 1u);
+  const CRect drawn = deviceOf(wnd->passes[0].area);
+  EXPECT_EQ(drawn.right - drawn.left, 400 + 16);
+  EXPECT_EQ(drawn.bottom - drawn.top, 300 + 16);
+  const QImage after = buffer();
+  EXPECT_NE(after, before);
+  EXPECT_EQ(after.pixel(460 - 300, 270 - 200), 0xFF0000FFu) << "the moved shape shows";
+  EXPECT_EQ(after, fullRepaint());
+
+  // Unheld, a change is drawn where it lies and nowhere else.
+  CVTXRectangle* more = addRect(blue, {0.5, 0.3, 0.52, 0.31});
+  more->QueryRepaint(3);
+  paintNow();
+  ASSERT_EQ(wnd->passes.size(), 1u);
+  const CRect part = deviceOf(wnd->passes[0].area);
+  EXPECT_LT(part.right - part.left, 100);
 }
 
 QWheelEvent wheel(int delta, Qt::KeyboardModifiers keys) {

@@ -152,8 +152,14 @@ bool CVTXLine::SetCtrlPoint(int i, const CDPoint& p, KvtPosEnum pos) {
 
 bool CVTXLine::AddNode(const CDPoint& p, KvtPosEnum pos) {
   if (!AddNodePoints(p, pos)) return false;
-  RecalcArea();
+  areaStale_ = true;
+  AreaWillChange();
   return true;
+}
+
+CDRect CVTXLine::GetArea() const {
+  if (areaStale_) const_cast<CVTXLine*>(this)->RecalcArea();
+  return CVTXObject::GetArea();
 }
 
 bool CVTXLine::AddNodePoints(const CDPoint& p, KvtPosEnum pos) {
@@ -282,6 +288,7 @@ CDRect CVTXLine::GetPureRect() const {
 }
 
 void CVTXLine::RecalcArea() {
+  areaStale_ = false;
   if (points_.empty()) {
     SetAreaRect({});
     return;

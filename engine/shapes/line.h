@@ -66,6 +66,7 @@ class CVTXLine : public CVTXObject {
   void Transform(const TRANSINFO& t, const CDPoint& centre) override;
   bool HitTest(const CDPoint& p) override;
   void RecalcArea() override;
+  CDRect GetArea() const override;
   bool AutoCheck() const override;
   CVTXObject* Clone(CVTXObject* target, CloneMap* map) const override;
 
@@ -88,4 +89,7 @@ class CVTXLine : public CVTXObject {
 
  private:
   std::vector<std::int32_t> tags_;
+  // Set by AddNode, cleared by RecalcArea: shapes are built node by node, and measuring the whole
+  // contour again at each node made building a large one quadratic.
+  mutable bool areaStale_ = false;
 };

@@ -57,6 +57,9 @@ class DocumentLink {
   virtual bool GetWindowScroll(CPoint& scroll) const = 0;
   // Invalidates a rectangle of the window's client area (pixels); ignored without a window.
   virtual void InvalidateWindow(const CRect& rect, bool erase) = 0;
+  // True when the window paints nothing now and has been marked for a whole repaint instead, so
+  // that a caller need not work out what to invalidate; false, doing nothing, otherwise.
+  virtual bool InvalidateHeldWindow() { return false; }
 
   // Folder that relative texture and picture paths resolve against (the document file's folder).
   virtual std::string GetBaseFolder() const = 0;

@@ -137,8 +137,12 @@ void CVTXObject::Rotate(double angle, const CDPoint&) {
 
 void CVTXObject::QueryRepaint(unsigned erase) {
   DocumentLink* doc = GetDoc();
+  if (!doc) return;
+  // A held window is redrawn whole when it paints again: building a map under it would otherwise
+  // measure and invalidate every shape at every change.
+  if (doc->InvalidateHeldWindow()) return;
   CPoint scroll;
-  if (!doc || !doc->GetWindowScroll(scroll)) return;
+  if (!doc->GetWindowScroll(scroll)) return;
   const ViewTransform& view = doc->GetViewTransform();
   auto invalidate = [&](const CDRect& r) {
     CRect px = normalised(view.DocToDC(r));
@@ -160,7 +164,7 @@ void CVTXObject::QueryRepaint(unsigned erase) {
 CVTXObject* CVTXObject::Clone(CVTXObject* target, CloneMap*) const {
   if (!target) return nullptr;
   target->angle_ = angle_;
-  target->area_ = area_;
+  target->area_ = GetArea();
   target->type_ = type_;
   target->typeGuid_ = typeGuid_ ? std::make_unique<GUID>(*typeGuid_) : nullptr;
   target->privateVP_ = privateVP_ ? std::make_unique<CVTXDrawParameters>(*privateVP_) : nullptr;

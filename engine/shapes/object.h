@@ -180,7 +180,7 @@ class CVTXObject : public platform::sys::ArchiveObject {
   void SetModifiedFlag();
 
   // Grows whenever any shape's area is set, so indexes of areas can tell cheaply that they are
-  // still good. Shapes change their areas only through SetAreaRect.
+  // still good. Shapes change their areas only through SetAreaRect and AreaWillChange.
   static std::uint64_t AreaGeneration() { return areaGeneration_; }
 
  protected:
@@ -189,6 +189,8 @@ class CVTXObject : public platform::sys::ArchiveObject {
     area_ = area;
     ++areaGeneration_;
   }
+  // For a shape whose area is to be worked out later, when next asked for: indexes must look again.
+  static void AreaWillChange() { ++areaGeneration_; }
 
  private:
   bool visible_ = true;

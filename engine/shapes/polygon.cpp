@@ -311,8 +311,10 @@ bool CVTXPolygon::InteriorContains(const CDPoint& p) const {
   if (!AutoCheck()) return false;
   // Built in device floats through the view, as it is drawn, so no window is needed.
   const ViewTransform& view = ViewOf(*this);
-  std::vector<QPointF> device(points_.size());
+  std::vector<QPointF>& device = DeviceScratch();
+  device.resize(points_.size());
   view.DocToDCF(points_, device);
+  if (!HasControls()) return platform::gfx::closedPolygonContains(device, view.DocToDCF(p));
   CanvasPath figure;
   if (!MakeFigure(device, figure)) return false;
   return figure.contains(view.DocToDCF(p));

@@ -241,6 +241,32 @@ TEST_F(Polygons, WireframesOfCompleteOutlinesOnly) {
   EXPECT_EQ(stroke.path.path().elementCount(), 1 + 3 * 3);
 }
 
+TEST_F(Polygons, ShapesBuiltNodeByNodeHaveTheAreaOfOnesSetWhole) {
+  // Added nodes leave the area to be worked out when next asked for; whatever was read between
+  // additions, the area must end where a contour set in one go puts it.
+  const CDPointList nodes = {{0, 0}, {6, 0}, {7, 5}, {2, 8}, {-1, 4}};
+  for (const double tension : {0.0, 0.5}) {
+    SCOPED_TRACE(tension);
+    auto* whole = make<CVTXPolygon>(makeClass<CVTXPolygonType>(tension, 0.2, true));
+    ASSERT_TRUE(whole->SetContour(nodes));
+    CVTXPolygon* tail = polygonWith(tension, {});
+    CVTXPolygon* head = polygonWith(tension, {});
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      tail->AddNode(nodes[i], cpTail);
+      if (i % 2) (void)tail->GetArea();  // read half way, then grown again
+      head->AddNode(nodes[nodes.size() - 1 - i], cpHead);
+    }
+    EXPECT_EQ(tail->GetPoints(), whole->GetPoints());
+    EXPECT_EQ(tail->GetArea(), whole->GetArea());
+    EXPECT_EQ(head->GetArea(), whole->GetArea());
+    // A copy made before anything asked takes the grown area along.
+    CVTXPolygon* grown = polygonWith(tension, nodes);
+    std::unique_ptr<CVTXObject> copy(grown->Clone(nullptr, nullptr));
+    EXPECT_EQ(copy->GetArea(), whole->GetArea());
+    EXPECT_GT(whole->GetArea().right, 7);
+  }
+}
+
 TEST_F(Polygons, CurvedBoundsFollowTheCurveNotTheControls) {
   CVTXPolygon* ring = polygonWith(0.5, {{0, 0}, {6, 0}, {6, 6}, {0, 6}});
   const CDRect pure = ring->GetPureRect();

@@ -184,6 +184,79 @@ bool CanvasPath::addBeziers(std::span<const QPointF> points, bool closed) {
   return true;
 }
 
+namespace {
+
+// QPainterPath ignores points it cannot hold; such polygons take the path itself.
+bool pathHolds(QPointF p) {
+  return std::isfinite(p.x()) && std::isfinite(p.y()) && std::abs(p.x()) < 1e128 && std::abs(p.y()) < 1e128;
+}
+
+// One edge's crossing of the ray to the left of p, counted as the toolkit's path containment
+// counts it: (nearly) horizontal edges never, the lower end included, the upper one not.
+// Most edges lie above or below p, so their span is looked at before the fuzzy comparison.
+int crossing(QPointF a, QPointF b, QPointF p) {
+  double x1 = a.x(), y1 = a.y(), x2 = b.x(), y2 = b.y();
+  if (y2 < y1) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  if (!(p.y() >= y1 && p.y() < y2)) return 0;
+  if (qFuzzyCompare(y1, y2)) return 0;
+  const double x = x1 + ((x2 - x1) / (y2 - y1)) * (p.y() - y1);
+  return x <= p.x() ? 1 : 0;
+}
+
+}  // namespace
+
+bool closedPolygonContains(std::span<const QPointF> points, QPointF p) {
+  if (points.size() < 2) return false;
+  for (const QPointF& q : points) {
+    if (!pathHolds(q)) {
+      CanvasPath path;
+      path.addPolygon(points, true);
+      return path.contains(p);
+    }
+  }
+  // The figure is the one CanvasPath::path() builds: a point (fuzzily) equal to the one kept before
+  // it is dropped, and closing snaps a last point fuzzily equal to the first onto it. The last kept
+  // point's edge is therefore held back until the end, as are its bounds.
+  const QPointF first = points[0];
+  QPointF before = first;  // start of the held edge
+  QPointF last = first;    // the last point kept
+  std::size_t kept = 1;
+  double minX = first.x(), maxX = first.x(), minY = first.y(), maxY = first.y();
+  int crossings = 0;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const QPointF q = points[i];
+    if (q == last) continue;
+    if (kept > 1) {
+      crossings += crossing(before, last, p);
+      minX = std::min(minX, last.x());
+      maxX = std::max(maxX, last.x());
+      minY = std::min(minY, last.y());
+      maxY = std::max(maxY, last.y());
+    }
+    before = last;
+    last = q;
+    ++kept;
+  }
+  if (kept < 2) return false;  // a lone point: an empty path
+  const bool snapped = (first.x() != last.x() || first.y() != last.y()) && qFuzzyCompare(first.x(), last.x()) &&
+                       qFuzzyCompare(first.y(), last.y());
+  if (snapped) {
+    crossings += crossing(before, first, p);
+  } else {
+    crossings += crossing(before, last, p) + crossing(last, first, p);
+    minX = std::min(minX, last.x());
+    maxX = std::max(maxX, last.x());
+    minY = std::min(minY, last.y());
+    maxY = std::max(maxY, last.y());
+  }
+  // The path's own bounds test comes first there and decides points on the box's edges.
+  if (!QRectF(minX, minY, maxX - minX, maxY - minY).contains(p)) return false;
+  return crossings % 2 != 0;
+}
+
 void CanvasPath::addPath(const CanvasPath& other) {
   toPath();
   path_.addPath(other.path());

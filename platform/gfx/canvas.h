@@ -95,6 +95,12 @@ struct Pen {
   double effectiveWidth() const;
 };
 
+// Whether p lies inside the closed polygon through `points`, odd-even: the answer a CanvasPath
+// holding just that closed polygon gives from contains(), reached without building its
+// QPainterPath. Hit tests ask this of every shape under the pointer, where making the path cost
+// several times the test itself.
+bool closedPolygonContains(std::span<const QPointF> points, QPointF p);
+
 // Figures of polygons and Bezier runs in device pixels. A path that is one plain polygon keeps just
 // its points, so that painters can draw most map shapes without building a QPainterPath; the path
 // form is made the first time something asks for it.

@@ -203,6 +203,93 @@ TEST(CanvasPaths, OnePolygonPaintsAsItsPathForm) {
   EXPECT_TRUE(two.contains({2, 2}));
 }
 
+TEST(CanvasPaths, PolygonContainmentWithoutAPathAgreesWithThePath) {
+  // Hit tests skip the path and count crossings on the points; any disagreement would change which
+  // shape a click finds. Each polygon is probed on its vertices, on its edges' midpoints, just
+  // either side of them and on a grid through its box, against the path's own answer.
+  struct Case {
+    const char* name;
+    std::vector<QPointF> points;
+  };
+  std::vector<QPointF> star;
+  for (int i = 0; i < 5; ++i) {
+    const double a = -kPi / 2 + i * 4 * kPi / 5;
+    star.push_back({16 + 15 * std::cos(a), 16 + 15 * std::sin(a)});
+  }
+  const double tiny = 1e-13;  // fuzzily the same coordinate
+  const std::vector<Case> cases = {
+      {"square", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
+      {"concave", {{0, 0}, {10, 0}, {10, 10}, {5, 4}, {0, 10}}},
+      {"self-crossing bow tie", {{0, 0}, {10, 10}, {10, 0}, {0, 10}}},
+      {"star with an empty centre", star},
+      {"hole joined by a seam", {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {3, 3}, {3, 7}, {7, 7}, {7, 3}, {3, 3}}},
+      {"closing point repeated", {{1, 1}, {9, 2}, {5, 8}, {1, 1}}},
+      {"duplicate and near-duplicate points", {{1, 1}, {9, 2}, {9, 2}, {9 + tiny * 9, 2}, {5, 8}, {5, 8 - tiny * 8}}},
+      {"last point fuzzily the first", {{2, 2}, {8, 2}, {8, 8}, {2 + tiny * 2, 2}}},
+      {"zero coordinates nearly repeated", {{0, 0}, {0, tiny}, {6, 0}, {6, 6}, {tiny, 0}}},
+      {"nearly horizontal edge", {{0, 5}, {10, 5 + tiny * 5}, {10, 9}, {0, 9}}},
+      {"flat: all on one line", {{0, 0}, {5, 5}, {10, 10}}},
+      {"one point repeated", {{3, 3}, {3, 3}, {3, 3}}},
+      {"two points", {{0, 0}, {4, 4}}},
+      {"negative and fractional", {{-3.25, -1.5}, {2.75, -4.125}, {6.5, 3.3}, {-1.1, 5.9}}},
+      {"a point the path cannot hold", {{0, 0}, {10, 0}, {std::nan(""), 3}, {10, 10}, {0, 10}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CanvasPath path;
+    path.addPolygon(c.points, true);
+    std::vector<QPointF> probes;
+    QRectF box;
+    for (std::size_t i = 0; i < c.points.size(); ++i) {
+      const QPointF a = c.points[i], b = c.points[(i + 1) % c.points.size()];
+      if (!std::isfinite(a.x()) || !std::isfinite(b.x())) continue;
+      const QPointF mid = (a + b) / 2;
+      for (const QPointF d : {QPointF(0, 0), QPointF(1e-9, 0), QPointF(-1e-9, 0), QPointF(0, 1e-9), QPointF(0, -1e-9)}) {
+        probes.push_back(a + d);
+        probes.push_back(mid + d);
+      }
+      box = box.united(QRectF(a, QSizeF(0, 0))).united(QRectF(b, QSizeF(0, 0)));
+    }
+    for (int gx = -2; gx <= 22; ++gx) {
+      for (int gy = -2; gy <= 22; ++gy) probes.push_back({box.left() + box.width() * gx / 20, box.top() + box.height() * gy / 20});
+    }
+    int inside = 0;
+    for (const QPointF& q : probes) {
+      const bool expected = path.contains(q);
+      inside += expected;
+      EXPECT_EQ(closedPolygonContains(c.points, q), expected) << "at " << q.x() << ", " << q.y();
+    }
+    if (std::string(c.name) == "square" || std::string(c.name).starts_with("star")) {
+      EXPECT_GT(inside, 0) << "the probes reach the inside";
+    }
+  }
+  // Known answers, so that a fault shared with the path would show too.
+  const std::vector<QPointF> bowTie = cases[2].points, holed = cases[4].points;
+  EXPECT_TRUE(closedPolygonContains(bowTie, {2, 5}));
+  EXPECT_FALSE(closedPolygonContains(bowTie, {5, 2})) << "between the crossing edges";
+  EXPECT_TRUE(closedPolygonContains(holed, {1, 5}));
+  EXPECT_FALSE(closedPolygonContains(holed, {5, 5})) << "inside the hole";
+  EXPECT_FALSE(closedPolygonContains(star, {16, 16}));
+  EXPECT_FALSE(closedPolygonContains({}, {0, 0}));
+
+  // Seeded random polygons, many self-crossing, probed at random and on their vertices.
+  std::uint32_t seed = 20261218;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / double(1 << 24);
+  };
+  for (int n = 0; n < 300; ++n) {
+    std::vector<QPointF> poly(3 + n % 12);
+    for (QPointF& q : poly) q = {std::round(next() * 40) / 4, std::round(next() * 40) / 4};  // shared coordinates
+    CanvasPath path;
+    path.addPolygon(poly, true);
+    for (int k = 0; k < 60; ++k) {
+      const QPointF q = k < int(poly.size()) ? poly[k] : QPointF(std::round(next() * 48) / 4 - 1, next() * 12 - 1);
+      ASSERT_EQ(closedPolygonContains(poly, q), path.contains(q)) << "polygon " << n << " at " << q.x() << ", " << q.y();
+    }
+  }
+}
+
 TEST(CanvasPens, DashesThinWidthsAndStrokeContainment) {
   // A flat-capped dashed pen of 10 px: dashes of 30 px, gaps of 10.
   Pen dashed = Pen::solid(0xFF000000, 10);

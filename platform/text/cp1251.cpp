@@ -174,15 +174,19 @@ std::string fromUtf8(std::string_view utf8, bool* lossless) {
 unsigned char toUpper(unsigned char byte) { return tables().upper[byte]; }
 unsigned char toLower(unsigned char byte) { return tables().lower[byte]; }
 
+// Whole texts go through the table directly: the card store folds every page at start-up, and a
+// call per byte cost more than the folding itself.
 std::string upper(std::string_view text) {
+  const auto& up = tables().upper;
   std::string out(text);
-  for (char& ch : out) ch = static_cast<char>(toUpper(static_cast<unsigned char>(ch)));
+  for (char& ch : out) ch = static_cast<char>(up[static_cast<unsigned char>(ch)]);
   return out;
 }
 
 std::string lower(std::string_view text) {
+  const auto& low = tables().lower;
   std::string out(text);
-  for (char& ch : out) ch = static_cast<char>(toLower(static_cast<unsigned char>(ch)));
+  for (char& ch : out) ch = static_cast<char>(low[static_cast<unsigned char>(ch)]);
   return out;
 }
 
