@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/bench_ratios.h"
+#include "bench/editor_city.h"
 #include "main/cards/card_store.h"
 #include "main/cards/cart_to_html.h"
 #include "main/editor/Form2.h"
@@ -22,30 +23,13 @@
 
 namespace {
 
-#ifdef CITY_ROOT
-const std::string kRoot = std::string(CITY_ROOT) + "/city-editor/";
-#else
-const std::string kRoot = "city-editor/";
-#endif
+const std::string& kRoot = bench::kEditorCityRoot;
 
-CardStoreEnv storeEnv() {
-  static const PageBuilder pages = [] {
-    CardPageEnv page;
-    page.appFolder = kRoot + "bin/";
-    return torvel_main::MakePageBuilder(page);
-  }();
-  CardStoreEnv env;
-  env.appFolder = kRoot + "bin/";
-  env.dataFolder = kRoot + "data/";
-  env.editorMode = true;
-  env.buildPage = pages;
-  return env;
-}
 
 CardStore& city() {
   static CardStore store = [] {
     CardStore s;
-    const CardStoreEnv env = storeEnv();
+    const CardStoreEnv env = bench::editorCityStoreEnv();
     torvel_main::LoadRubricatorText(s, env);
     torvel_main::LoadCartsText(s, env);
     return s;
@@ -61,7 +45,7 @@ torvel_editor::Form2& editor() {
     env.rubrics = &city().rubrics;
     env.editing.dataFolder = kRoot + "data/";
     env.editing.carts = &city().carts;
-    env.editing.reader = CartReaderContext{env.appFolder, false, nullptr, nullptr, storeEnv().buildPage, {}};
+    env.editing.reader = CartReaderContext{env.appFolder, false, nullptr, nullptr, bench::editorCityStoreEnv().buildPage, {}};
     env.storeFileIndex = [](const std::string&) {};
     auto f = std::make_unique<torvel_editor::Form2>(std::move(env));
     f->tSearch()->setText(QString::fromUtf8("а"));
@@ -92,7 +76,7 @@ void ListOurs(benchmark::State& state) {
 }
 
 void ListAnchor(benchmark::State& state) {
-  const CardStoreEnv env = storeEnv();
+  const CardStoreEnv env = bench::editorCityStoreEnv();
   for (auto _ : state) {
     CardStore s;
     torvel_main::LoadCartsText(s, env);
@@ -112,7 +96,7 @@ void OpenOurs(benchmark::State& state) {
 
 void OpenAnchor(benchmark::State& state) {
   const std::string path = largestCard();
-  const CartReaderContext context{kRoot + "bin/", false, nullptr, nullptr, storeEnv().buildPage, {}};
+  const CartReaderContext context{kRoot + "bin/", false, nullptr, nullptr, bench::editorCityStoreEnv().buildPage, {}};
   for (auto _ : state) {
     CartRecord card;
     benchmark::DoNotOptimize(torvel_main::ReadCart(card, CartSource::File(path), context));

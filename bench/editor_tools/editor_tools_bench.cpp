@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_ratios.h"
+#include "bench/editor_city.h"
 #include "main/cards/card_store.h"
 #include "main/cards/cart_to_html.h"
 #include "main/cards/format_phone.h"
@@ -24,30 +25,13 @@
 
 namespace {
 
-#ifdef CITY_ROOT
-const std::string kRoot = std::string(CITY_ROOT) + "/city-editor/";
-#else
-const std::string kRoot = "city-editor/";
-#endif
+const std::string& kRoot = bench::kEditorCityRoot;
 
-CardStoreEnv storeEnv() {
-  static const PageBuilder pages = [] {
-    CardPageEnv page;
-    page.appFolder = kRoot + "bin/";
-    return torvel_main::MakePageBuilder(page);
-  }();
-  CardStoreEnv env;
-  env.appFolder = kRoot + "bin/";
-  env.dataFolder = kRoot + "data/";
-  env.editorMode = true;
-  env.buildPage = pages;
-  return env;
-}
 
 const CardStore& city() {
   static const CardStore store = [] {
     CardStore s;
-    torvel_main::LoadCartsText(s, storeEnv());
+    torvel_main::LoadCartsText(s, bench::editorCityStoreEnv());
     return s;
   }();
   return store;
@@ -72,7 +56,7 @@ void StatOurs(benchmark::State& state) {
 }
 
 void StatAnchor(benchmark::State& state) {
-  const CardStoreEnv env = storeEnv();
+  const CardStoreEnv env = bench::editorCityStoreEnv();
   for (auto _ : state) {
     CardStore s;
     torvel_main::LoadCartsText(s, env);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-class CVTXDocument final : public IVTXDocumentHolder {
+class CVTXDocument final : public CVTXQuietDocumentHolder {
  public:
   // Entries of the recent-file list, newest first.
   static constexpr std::size_t kRecentFiles = 4;
@@ -47,31 +47,6 @@ class CVTXDocument final : public IVTXDocumentHolder {
   static std::vector<std::string> RecentFiles();
 
   // --- IVTXDocumentHolder: the document's notices need nothing of this host ---
-  void EvScaleChanged() override {}
-  void EvScrollChanged() override {}
-  void EvDocumentOpened() override {}
-  void EvLayerCreate(CVTXLayer*) override {}
-  void EvLayerChange(CVTXLayer*) override {}
-  void EvLayerDelete(CVTXLayer*) override {}
-  void EvLayerListChanged(CVTXLayer*, int) override {}
-  void EvLayerNowCurrent(CVTXLayer*, int) override {}
-  void EvCurLayerChanged() override {}
-  void EvGridChanged() override {}
-  void EvTypeCreate(CVTXType*) override {}
-  void EvTypeChange(CVTXType*) override {}
-  void EvTypeDelete(CVTXType*) override {}
-  void EvTypeNowCurrent(CVTXType*, int) override {}
-  void EvCurTypeChanged() override {}
-  void EvSemanticTreeChanged(CVTXLayer*, CVTXType*, int) override {}
-  void EvDrawOrderChanged(CVTXLayer*, CVTXType*, int) override {}
-  void EvSelectionChanging(CVTXObject*, unsigned) override {}
-  void EvSelectionChanged(CVTXObject*, unsigned) override {}
-  void EvObjectCreate(CVTXObject*) override {}
-  void EvObjectDelete(CVTXObject*) override {}
-  void EvObjectChange(CVTXObject*) override {}
-  void EvConnectionCreate(CVTXObject*, CVTXObject*) override {}
-  void EvConnectionDelete(CVTXObject*, CVTXObject*) override {}
-  void EvDisplayChange() override {}
   bool IsChanged() override { return modified_; }
   void SetChangedFlag(bool changed) override { modified_ = changed; }
   const char* GetStorage() override { return path_.c_str(); }

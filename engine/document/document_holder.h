@@ -48,9 +48,9 @@ class IVTXDocumentHolder {
   virtual void SetStorage(const char* path) = 0;
 };
 
-// What a document talks to before its host has called InitHolder: it listens to nothing, keeps the
-// modified flag and the path for itself, so early calls are harmless.
-class CVTXNullDocumentHolder final : public IVTXDocumentHolder {
+// A holder that listens to none of the document's notices; what it keeps of the flag and the path
+// is the deriving class's.
+class CVTXQuietDocumentHolder : public IVTXDocumentHolder {
  public:
   void EvScaleChanged() override {}
   void EvScrollChanged() override {}
@@ -77,6 +77,12 @@ class CVTXNullDocumentHolder final : public IVTXDocumentHolder {
   void EvConnectionCreate(CVTXObject*, CVTXObject*) override {}
   void EvConnectionDelete(CVTXObject*, CVTXObject*) override {}
   void EvDisplayChange() override {}
+};
+
+// What a document talks to before its host has called InitHolder: it listens to nothing, keeps the
+// modified flag and the path for itself, so early calls are harmless.
+class CVTXNullDocumentHolder final : public CVTXQuietDocumentHolder {
+ public:
   bool IsChanged() override { return changed_; }
   void SetChangedFlag(bool changed) override { changed_ = changed; }
   const char* GetStorage() override { return storage_.c_str(); }

@@ -19,9 +19,9 @@
 #include "platform/text/cp1251.h"
 #include "platform/ui/widgets_app_for_tests.h"
 #include "tools/testsite/testsite.h"
+#include "main/informers/event_loop_for_tests.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -34,18 +34,10 @@
 namespace informers {
 namespace {
 
+using testing::pumpUntil;
+
 namespace fs = std::filesystem;
 
-template <typename F>
-bool pumpUntil(F done, int limitMs = 20'000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 class EveryInformer : public ::testing::Test {
  protected:

@@ -9,9 +9,9 @@
 #include "platform/ui/scheduler.h"
 #include "tools/testsite/fixtures.h"
 #include "tools/testsite/testsite.h"
+#include "main/informers/event_loop_for_tests.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -23,21 +23,13 @@
 namespace informers {
 namespace {
 
+using testing::pumpUntil;
+
 using platform::text::fromUtf8;
 
 constexpr std::string_view kNonce = "0123456789abcdef";
 constexpr const char* kHost = "qelvarru.example";
 
-template <typename F>
-bool pumpUntil(F done, int limitMs = 20'000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 CartRecord card(std::string id, std::string name) {
   CartRecord c;

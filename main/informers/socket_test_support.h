@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "main/informers/CSocketMaster.h"
+#include "main/informers/event_loop_for_tests.h"
 #include "platform/net/sockets.h"
 
 namespace informers::testing {
@@ -22,21 +23,6 @@ inline void ensureApp() {
   if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
 }
 
-// Runs the event loop until `done` holds; the limit only keeps a broken build from hanging.
-template <typename F>
-bool pumpUntil(F done, int limitMs = 20'000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
-inline void pumpFor(int ms) {
-  pumpUntil([] { return false; }, ms);
-}
 
 inline constexpr const char* kTestHost = "site.talvinsk.test";
 

@@ -3,14 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include "main/shell/web_services.h"
 #include "tools/testsite/fixtures.h"
 #include "tools/testsite/testsite.h"
+#include "main/informers/event_loop_for_tests.h"
 
 namespace informers {
 namespace {
+
+using testing::pumpUntil;
 
 std::string codesInOrder(const CurrencyTable& t) {
   std::string out;
@@ -100,16 +102,6 @@ class RatesRead : public ::testing::Test {
     static char name[] = "cbr_test";
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-  }
-  template <typename F>
-  bool pumpUntil(F done, int limitMs = 20'000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-      if (clock.elapsed() > limitMs) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
   }
   testsite::Site site_;
   torvel_cbr cbr_{site_.url("")};

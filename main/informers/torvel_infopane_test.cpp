@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFontMetrics>
 
 #include <arpa/inet.h>
@@ -25,23 +24,16 @@
 #include "platform/text/qstring.h"
 #include "platform/ui/picture_box.h"
 #include "tools/testsite/testsite.h"
+#include "main/informers/event_loop_for_tests.h"
 
 namespace informers {
 namespace {
 
+using testing::pumpUntil;
+
 std::string sys(const char* utf8) { return platform::text::fromUtf8(utf8); }
 std::string text(const QLabel* l) { return platform::text::fromQString(l->text()); }
 
-template <typename F>
-bool pumpUntil(F done, int limitMs = 20'000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 constexpr QRgb kIconColour = 0xFF3366CC;
 constexpr QRgb kCityColour = 0xFF884422;

@@ -3,29 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include "main/shell/mdlTime.h"
 #include "main/shell/web_services.h"
 #include "platform/text/cp1251.h"
 #include "tools/testsite/fixtures.h"
 #include "tools/testsite/testsite.h"
+#include "main/informers/event_loop_for_tests.h"
 
 namespace informers {
 namespace {
 
+using testing::pumpUntil;
+
 std::string sys(const char* utf8) { return platform::text::fromUtf8(utf8); }
 
-template <typename F>
-bool pumpUntil(F done, int limitMs = 20'000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 // A reply with the header and one report row; `wx` and the sky covers as the columns hold them.
 std::string reply(std::string_view temp, std::string_view dir, std::string_view kt, std::string_view inHg,

@@ -13,9 +13,9 @@
 #include "platform/ui/picture_box.h"
 #include "platform/ui/widgets_app_for_tests.h"
 #include "tools/testsite/testsite.h"
+#include "main/informers/event_loop_for_tests.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 
 #include <arpa/inet.h>
@@ -31,22 +31,14 @@
 namespace informers {
 namespace {
 
+using testing::pumpUntil;
+
 using ::testing::ElementsAre;
 using platform::text::fromUtf8;
 
 constexpr const char* kHost = "qelvarru.example";
 const std::string kInfo = "qelvarru 1.0.0 f6d428ee 73dfdd7a";
 
-template <typename F>
-bool pumpUntil(F done, int limitMs = 20'000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 TEST(RequestText, EscapingTurnsControlsIntoBlanksAndMarkupIntoWords) {
   struct Case {

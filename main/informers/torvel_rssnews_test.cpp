@@ -8,18 +8,20 @@
 #include "platform/text/cp1251.h"
 #include "tools/testsite/fixtures.h"
 #include "tools/testsite/testsite.h"
+#include "main/informers/event_loop_for_tests.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <filesystem>
 #include <set>
 
 namespace informers {
 namespace {
+
+using testing::pumpUntil;
 
 namespace fs = std::filesystem;
 
@@ -125,16 +127,6 @@ class News : public ProgramClock {
     torvel_main::State() = torvel_main::ProgramState{};
     fs::remove_all(root_);
     ProgramClock::TearDown();
-  }
-  template <typename F>
-  bool pumpUntil(F done, int limitMs = 20'000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-      if (clock.elapsed() > limitMs) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
   }
   web_services::WebServices servicesAt(const std::string& base) {
     web_services::WebServices s;
