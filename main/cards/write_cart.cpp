@@ -69,20 +69,22 @@ MiscPass passOf(const MiscRecord& misc) {
 }
 
 bool writeMisc(CardText& text, const CartRecord& card) {
-  if (card.Misc.empty()) return true;
   std::string list;
+  bool any = false;
   for (MiscPass pass : {MiscPass::Phones, MiscPass::Links, MiscPass::Others}) {
     for (const MiscRecord& misc : card.Misc) {
       if (misc.Kind.empty() || passOf(misc) != pass) continue;
       for (const std::string* part : {&misc.Kind, &misc.Value})
         for (const char* bad : {"|", "~"})
           if (part->find(bad[0]) != std::string::npos) return text.fail("a misc item", bad);
-      if (!list.empty()) list += '|';
+      if (any) list += '|';
+      any = true;
       (list += misc.Kind) += '~';
       list += misc.Value;
     }
   }
-  text.line("misc=", list);
+  // Only keyed items are written: with none, no line at all, so an unchanged card saves the same.
+  if (any) text.line("misc=", list);
   return true;
 }
 

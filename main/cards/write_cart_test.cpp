@@ -71,8 +71,11 @@ TEST(CartText, LinesInFixedOrderEachEndedByCrLf) {
 TEST(CartText, BlankSortKeysAndKindlessMiscItemsAreLeftOut) {
   CartRecord card;
   card.SortKey = "  ";
-  card.Misc = {{"", "x"}};
-  EXPECT_EQ(textOf(card), "name=\r\nmisc=\r\n");
+  card.Misc = {{"", "x"}, {"", ""}};
+  // No keyed item: no misc line at all, not a bare one.
+  EXPECT_EQ(textOf(card), "name=\r\n");
+  card.Misc.push_back({"tel", ""});
+  EXPECT_EQ(textOf(card), "name=\r\nmisc=tel~\r\n");
 }
 
 TEST(CartText, LineBreaksInsideValuesBecomeBackslashN) {
@@ -124,6 +127,21 @@ TEST(WriteCart, ReadThenWriteKeepsTheCardAndItsPosition) {
   ASSERT_FALSE(torvel_main::ReadCart(card, CartSource::File(path), context));
   ASSERT_TRUE(WriteCart(card, path).ok());
   EXPECT_EQ(folder.read("CA0001.txt"), original);
+}
+
+TEST(WriteCart, CardWithOnlyKeylessMiscSavesTheSameBytesTwice) {
+  cards_test::TempFolder folder;
+  const std::string path = folder.write("CA0002.txt", lines("name=A\nmisc=~x|~\nadrs=idx 1\n"));
+  CartReaderContext context;
+  std::string saved[2];
+  for (std::string& text : saved) {
+    CartRecord card;
+    ASSERT_FALSE(torvel_main::ReadCart(card, CartSource::File(path), context));
+    ASSERT_TRUE(WriteCart(card, path).ok());
+    text = folder.read("CA0002.txt");
+  }
+  EXPECT_EQ(saved[0], lines("name=A\nadrs=idx 1\n"));
+  EXPECT_EQ(saved[1], saved[0]);
 }
 
 TEST(WriteCart, FailureLeavesTheOldFileAndNoTempFile) {
