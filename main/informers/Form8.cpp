@@ -9,6 +9,7 @@
 #include "main/shell/settings_keys.h"
 #include "main/shell/torvel_main.h"
 #include "main/shell/web_services.h"
+#include "platform/text/cp1251.h"
 #include "platform/text/qstring.h"
 
 #include <QFont>
@@ -110,7 +111,7 @@ bool Form8::MatchPrefix(std::string_view text, std::string_view prefix, std::str
   rest.clear();
   if (text.size() < prefix.size()) return false;
   const std::string_view head = text.substr(0, prefix.size());
-  if (ignoreCase ? lowerAscii(head) != lowerAscii(prefix) : head != prefix) return false;
+  if (ignoreCase ? !platform::text::equalsNoCase(head, prefix) : head != prefix) return false;
   rest.assign(text.substr(prefix.size()));
   return true;
 }

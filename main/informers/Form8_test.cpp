@@ -93,6 +93,10 @@ TEST(UsageText, MatchPrefixTellsTheRest) {
   EXPECT_EQ(rest, "");
   EXPECT_TRUE(Form8::MatchPrefix("tabs    x", "Tabs    ", rest, true));
   EXPECT_FALSE(Form8::MatchPrefix("Tab", "Tabs", rest, false));
+  // Cyrillic letters fold as well as Latin ones.
+  EXPECT_TRUE(Form8::MatchPrefix(fromUtf8("АБВгд"), fromUtf8("абв"), rest, true));
+  EXPECT_EQ(rest, fromUtf8("гд"));
+  EXPECT_FALSE(Form8::MatchPrefix(fromUtf8("АБВгд"), fromUtf8("абв"), rest, false));
 }
 
 // A program folder in a temporary place with a settings file of its own.
