@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "main/map/builtinmapdata.h"
@@ -19,6 +20,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string out = argv[1];
+  std::error_code madeError;
+  std::filesystem::create_directories(out, madeError);
+  if (madeError) {
+    std::fprintf(stderr, "citymap-render: cannot make %s: %s\n", out.c_str(), madeError.message().c_str());
+    return 1;
+  }
   const bool small = argc > 2 && std::string(argv[2]) == "small";
   const torvel_data::MapDataSet& data = small ? torvel_data::smallMapData() : torvel_data::fullMapData();
   struct Shot {
