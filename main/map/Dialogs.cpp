@@ -92,6 +92,12 @@ std::string Dialogs::ShowFolder(const std::string& TopFolder, const std::string&
   return InitDir;
 }
 
+void Dialogs::ShowHelp() {
+  HelpKey = kHelpKey;
+  if (HelpFile.empty()) return;
+  if (!backend_.OpenHelp(HelpFile)) backend_.Warning("The help page cannot be opened: " + HelpFile, "Help");
+}
+
 void Dialogs::ShowAbout() {
   // An empty name goes as a text of one NUL, so the box gets an empty text rather than none.
   if (AppName.empty()) AppName = std::string(1, '\0');

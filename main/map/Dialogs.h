@@ -5,9 +5,9 @@
 //
 // The file dialogs work on a request laid out as the platform's file-dialog record: a file buffer
 // of 255 bytes holding the initial name padded with NULs, a title buffer of 255 NULs, the filter
-// as NUL-ended texts with one more NUL after them. The shell's dialogs (shut down, restart, run,
-// format, icon picker, object properties) have no counterpart here: they start nothing and report
-// a cancel.
+// as NUL-ended texts with one more NUL after them. Help pages open with the desktop's opener; there
+// is no help engine to pass commands to. The shell's dialogs (shut down, restart, run, format, icon
+// picker, object properties) have no counterpart here: they start nothing and report a cancel.
 
 #include <cstdint>
 #include <memory>
@@ -60,6 +60,9 @@ class DialogsBackend {
   virtual void About(std::int32_t owner, const std::string& appName, const std::string& prompt) = 0;
   // A modal warning box.
   virtual void Warning(const std::string& text, const std::string& title) = 0;
+  // Opens a help page (a web address or a local file) with the desktop's opener; false when it
+  // could not be handed over.
+  virtual bool OpenHelp(const std::string& helpFile) = 0;
 };
 
 // The toolkit's own dialogs, modal on the active window.
@@ -113,7 +116,9 @@ class Dialogs {
   void ShowOpen();
   // CancelError becomes true on a cancel, false otherwise; nothing is thrown.
   void ShowSave();
-  void ShowHelp() { HelpKey = kHelpKey; }
+  // Opens HelpFile's page; one that cannot be opened is said in a warning. HelpCommand has no
+  // meaning without a help engine.
+  void ShowHelp();
   void ShowColor();
   void ShowFont();
   void ShowPrinter();

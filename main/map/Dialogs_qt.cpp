@@ -15,6 +15,7 @@
 
 #include "platform/sys/messagebox.h"
 #include "platform/sys/path.h"
+#include "platform/sys/shell.h"
 #include "platform/text/cp1251.h"
 
 namespace torvel_map {
@@ -137,6 +138,10 @@ class QtBackend final : public DialogsBackend {
     request.title = title;
     request.icon = platform::sys::MsgIcon::Exclamation;
     platform::sys::messageBox(request, ownerWindow());
+  }
+
+  bool OpenHelp(const std::string& helpFile) override {
+    return platform::sys::shellOpen({helpFile, {}, {}}) == platform::sys::ShellResult::Started;
   }
 };
 

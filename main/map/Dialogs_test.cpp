@@ -1,16 +1,21 @@
 #include "main/map/Dialogs.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "main/shell/torvel_main.h"
+#include "platform/sys/shell.h"
 
 namespace {
 
 using torvel_map::Dialogs;
 using torvel_map::FileRequest;
+using ::testing::ElementsAre;
 
 // A person at the dialogs: answers with `choice` (a full path) or cancels when it is empty, and
 // keeps the last request.
@@ -71,6 +76,10 @@ class Person : public torvel_map::DialogsBackend {
   }
   void Warning(const std::string& text, const std::string& title) override {
     calls.push_back("warning " + title + ": " + text);
+  }
+  bool OpenHelp(const std::string& helpFile) override {
+    calls.push_back("help " + helpFile);
+    return helpFile.find("missing") == std::string::npos;
   }
 };
 
@@ -175,8 +184,16 @@ TEST_F(DialogsTest, FolderPrinterHelpAboutAndTheShellDialogs) {
   person.choice.clear();
   EXPECT_THROW(d.ShowPrinter(), torvel_map::DialogCancelled);
 
-  d.ShowHelp();
+  person.calls.clear();
+  d.ShowHelp();  // no help file: nothing opens
   EXPECT_EQ(d.HelpKey, 257);
+  EXPECT_TRUE(person.calls.empty());
+  d.HelpFile = "/usr/share/doc/qelvarru/index.html";
+  d.ShowHelp();
+  d.HelpFile = "/missing/help.html";
+  d.ShowHelp();
+  EXPECT_THAT(person.calls, ElementsAre("help /usr/share/doc/qelvarru/index.html", "help /missing/help.html",
+                                        "warning Help: The help page cannot be opened: /missing/help.html"));
   d.ShowAbout();
   EXPECT_EQ(person.calls.back(), "about 1");  // an empty name goes as one NUL
   person.calls.clear();
@@ -187,6 +204,27 @@ TEST_F(DialogsTest, FolderPrinterHelpAboutAndTheShellDialogs) {
   d.ShowIcon(true);
   d.ShowObjectProp("x", "");
   EXPECT_TRUE(person.calls.empty());
+}
+
+// The toolkit's backend hands a help page to the desktop's opener: an address as it is, a local
+// page by its absolute path; a page that is not there opens nothing.
+TEST(QtDialogs, HelpGoesToTheDesktopsOpener) {
+  std::vector<std::vector<std::string>> started;
+  platform::sys::setLauncher([&started](const std::vector<std::string>& argv, const std::string&) {
+    started.push_back(argv);
+    return true;
+  });
+  const std::filesystem::path page = std::filesystem::temp_directory_path() / "qelvar_dialogs_help.html";
+  std::ofstream(page) << "<html></html>";
+  const auto backend = torvel_map::QtDialogsBackend();
+  EXPECT_TRUE(backend->OpenHelp("https://help.example/index.html"));
+  EXPECT_TRUE(backend->OpenHelp(page.string()));
+  EXPECT_FALSE(backend->OpenHelp("/no/such/help.html"));
+  platform::sys::setLauncher({});
+  std::filesystem::remove(page);
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_THAT(started[0], ElementsAre("xdg-open", "https://help.example/index.html"));
+  EXPECT_THAT(started[1], ElementsAre("xdg-open", page.string()));
 }
 
 }  // namespace
