@@ -43,6 +43,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace html {
 class torvel_welcome;
@@ -203,6 +204,10 @@ class Form1 : public QWidget, public html::WelcomeHost {
   void Command5_Click();  // "+": four zoom steps of 1.1 through the map view
   void Command6_Click();  // "-": one step of 1.1 on the document directly
   void mnDoSome_Click();  // the card page half of the card pane at once, without sliding
+  // Two lists of 50 random numbers for trying the drawing code by hand: [10, 11) and [5, 10).
+  void Command2_Click();
+  std::vector<double> RandomXs, RandomYs;
+  void Command9_Click();  // stops the result list's upward scrolling
   void SetSearchModeTag(const std::string& tag) override { SearchModeTag = tag; }
   std::string RubricName(int number) const override;
 

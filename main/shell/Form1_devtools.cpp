@@ -1,5 +1,6 @@
 // Developer tools, unreachable from the window: the map pictures refresher (the map's four fixed
-// pictures, sized in pixels at every scale), the drawing test and the address matcher.
+// pictures, sized in pixels at every scale), the drawing test, the address matcher, the zoom
+// buttons, the random number lists and the stop of the result list's upward scrolling.
 
 #include "main/shell/Form1.h"
 #include "main/shell/log.h"
@@ -172,3 +173,18 @@ void Form1::Command6_Click() {
 }
 
 void Form1::mnDoSome_Click() { OrgFrame->move(-PaneWidth, OrgFrame->y()); }
+
+void Form1::Command2_Click() {
+  std::mt19937 random(static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::uniform_real_distribution<double> next(0, 1);
+  RandomXs.assign(50, 0);
+  RandomYs.assign(50, 0);
+  for (std::size_t i = 0; i < 50; ++i) {
+    RandomXs[i] = next(random) + 10;
+    RandomYs[i] = next(random) * 5 + 5;
+  }
+}
+
+void Form1::Command9_Click() {
+  if (ucCarts) ucCarts->ScrollUpStop();
+}

@@ -1089,3 +1089,19 @@ TEST_F(Ends, ZoomButtonsAndTheCardPageAtOnce) {
   f.mnDoSome_Click();
   EXPECT_EQ(f.OrgFrame->x(), -437);
 }
+
+TEST_F(Ends, RandomListsAndTheResultListsScrollStop) {
+  Form1& f = load();
+  f.Command2_Click();
+  ASSERT_EQ(f.RandomXs.size(), 50u);
+  ASSERT_EQ(f.RandomYs.size(), 50u);
+  for (std::size_t i = 0; i < 50; ++i) {
+    EXPECT_TRUE(f.RandomXs[i] >= 10 && f.RandomXs[i] < 11) << f.RandomXs[i];
+    EXPECT_TRUE(f.RandomYs[i] >= 5 && f.RandomYs[i] < 10) << f.RandomYs[i];
+  }
+  ASSERT_NE(f.ucCarts, nullptr);
+  f.ucCarts->ScrollUpStart();
+  ASSERT_TRUE(f.ucCarts->state().UpHeld);
+  f.Command9_Click();
+  EXPECT_FALSE(f.ucCarts->state().UpHeld);
+}
