@@ -127,6 +127,7 @@ void UpdaterRun::listArrived(std::string bytes) {
 }
 
 void UpdaterRun::afterList(const std::string& bytes) {
+  face_.ShowListText(bytes);
   UpdateList list;
   if (!ReadUpdateList(bytes, list).empty()) {
     Halt(captions::ListBad, 1, false);

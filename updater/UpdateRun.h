@@ -36,6 +36,8 @@ class RunFace {
   virtual void SetCaption(const std::string& cp1251) = 0;  // shown and painted at once
   virtual void EnableStart(bool on) = 0;
   virtual void OpenStatusWindow() = 0;
+  // The received list's text as it arrived (Windows-1251), for a developer's look.
+  virtual void ShowListText(const std::string& cp1251) { (void)cp1251; }
   // The program ends with this exit code.
   virtual void End(int code) = 0;
 };

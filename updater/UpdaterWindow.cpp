@@ -1,14 +1,16 @@
 #include "updater/UpdaterWindow.h"
 
 #include <QCloseEvent>
-
+#include <QIcon>
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
 #include <iostream>
 
 #include "platform/text/cp1251.h"
 #include "platform/text/qstring.h"
+#include "platform/ui/resources.h"
 
 namespace {
 
@@ -37,9 +39,11 @@ QPixmap internetLogo() {
 
 UpdaterWindow::UpdaterWindow(platform::ui::Scheduler& scheduler, bool unattended, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      Timer1(scheduler, 100),
       scheduler_(scheduler),
       unattended_(unattended) {
   setWindowTitle(QString::fromUtf8("Обновление справочника Тальвинска"));
+  setWindowIcon(QIcon(platform::ui::resourcePath(platform::ui::ResourceKind::Icon, "MAIN")));
   setFixedSize(611, 163);
   setAutoFillBackground(true);
   QPalette p = palette();
@@ -56,6 +60,21 @@ UpdaterWindow::UpdaterWindow(platform::ui::Scheduler& scheduler, bool unattended
   connect(cmdStart, &QPushButton::clicked, this, [this] {
     if (run_) run_->cmdStart_Click();
   });
+  txtUpdateFileContent = new QPlainTextEdit(this);
+  txtUpdateFileContent->setReadOnly(true);
+  txtUpdateFileContent->hide();
+  lstFiles = new QListWidget(this);
+  lstFiles->hide();
+  Timer1.onTick = [this] {
+    if (!run_) return;
+    const auto& records = run_->UpdateFiles();
+    lstFiles->clear();
+    for (const updater::UpdateFileRecord& r : records) lstFiles->addItem(platform::text::toQString(FileLine(r)));
+  };
+}
+
+std::string UpdaterWindow::FileLine(const updater::UpdateFileRecord& record) {
+  return std::to_string(record.State) + " " + std::to_string(record.Started) + " " + record.Path;
 }
 
 UpdaterWindow::~UpdaterWindow() = default;
@@ -66,8 +85,25 @@ void UpdaterWindow::FillRow(const std::string& base) {
 
 void UpdaterWindow::SetCaption(const std::string& cp1251) {
   UpdateServers0->SetCaption(cp1251);
-  if (unattended_) std::cout << platform::text::toUtf8(cp1251) << std::endl;
+  // A transfer's progress repeats its caption at every block: the log gets each one once.
+  if (unattended_ && cp1251 != printed_) {
+    std::cout << platform::text::toUtf8(cp1251) << std::endl;
+    printed_ = cp1251;
+  }
+  // The window grows with a caption that would be cut at its edge; the buttons keep their place
+  // at the right.
+  constexpr int kBaseWidth = 611, kRowLeft = 32;
+  const int width = std::max(kBaseWidth, kRowLeft + UpdateServers0->width() + (kBaseWidth - kRowLeft - torvel_update_list::kWidth));
+  if (width != this->width()) {
+    const int shift = width - this->width();
+    setFixedSize(width, height());
+    for (QPushButton* b : {cmdClose, cmdStart}) b->move(b->x() + shift, b->y());
+  }
   if (isVisible()) repaint();
+}
+
+void UpdaterWindow::ShowListText(const std::string& cp1251) {
+  txtUpdateFileContent->setPlainText(platform::text::toQString(cp1251));
 }
 
 void UpdaterWindow::EnableStart(bool on) { cmdStart->setEnabled(on); }

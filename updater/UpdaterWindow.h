@@ -1,13 +1,17 @@
 #pragma once
 // The update program's one window: the server row with the caption line, "Закрыть" and
-// "Начать обновление". It shows what the run tells it; with QELVAR_UNATTENDED=1 every caption also
-// goes to standard output.
+// "Начать обновление". It shows what the run tells it; with QELVAR_UNATTENDED=1 every new caption
+// also goes to standard output, once. Hidden developer controls sit outside the visible area.
 
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/ui/scheduler.h"
 #include "updater/UpdateRun.h"
@@ -27,7 +31,11 @@ class UpdaterWindow : public QWidget, public updater::RunFace {
   void SetCaption(const std::string& cp1251) override;
   void EnableStart(bool on) override;
   void OpenStatusWindow() override;
+  void ShowListText(const std::string& cp1251) override;
   void End(int code) override;
+
+  // The developers' trace: every step may hand it an English line; the window keeps none.
+  void AddToList(std::string_view line) { (void)line; }
 
   // Called by End (the program's main leaves its event loop there).
   std::function<void(int)> onEnd;
@@ -39,6 +47,13 @@ class UpdaterWindow : public QWidget, public updater::RunFace {
   QPushButton* cmdStart;
   UpdaterStatusWindow* statusWindow() const { return status_.get(); }
 
+  // Developer controls, never shown: the last list received or written, and one line per download
+  // record ("State Started Path") that Timer1 (100 ms) fills while a developer enables it.
+  QPlainTextEdit* txtUpdateFileContent;
+  QListWidget* lstFiles;
+  platform::ui::Timer Timer1;
+  static std::string FileLine(const updater::UpdateFileRecord& record);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -47,4 +62,5 @@ class UpdaterWindow : public QWidget, public updater::RunFace {
   bool unattended_;
   updater::UpdaterRun* run_ = nullptr;
   std::unique_ptr<UpdaterStatusWindow> status_;
+  std::string printed_;  // the caption last written to standard output
 };

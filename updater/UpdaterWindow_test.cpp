@@ -3,9 +3,14 @@
 #include "updater/UpdaterWindow.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <sstream>
+
 #include "platform/text/cp1251.h"
+#include "platform/text/qstring.h"
 #include "platform/ui/scheduler.h"
 #include "updater/UpdaterStatusWindow.h"
 #include "updater/torvel_update_list.h"
@@ -96,6 +101,59 @@ TEST(UpdaterWindow, CloseIsRefusedWhileFilesArePutInPlace) {
   window.cmdClose->click();
   EXPECT_EQ(ends, 1);
   EXPECT_TRUE(window.close());
+}
+
+TEST(UpdaterWindow, GrowsToShowTheWholeOfferAndKeepsItsButtonsInside) {
+  app();
+  platform::ui::FakeScheduler scheduler;
+  UpdaterWindow w(scheduler, false);
+  w.SetCaption(platform::text::fromUtf8("Поиск сервера обновлений"));
+  EXPECT_EQ(w.size(), QSize(611, 163)) << "a short caption leaves the window as it is";
+  const QPoint closeAt = w.cmdClose->pos();
+  w.SetCaption(platform::text::fromUtf8("Доступно обновление от 18.12.2026 12:00:00, размер 1234.56 МБайт"));
+  for (QLabel* label : {w.UpdateServers0->Label1, w.UpdateServers0->Label2, w.UpdateServers0->Label3}) {
+    const QRect onWindow(label->mapTo(&w, QPoint(0, 0)), label->size());
+    EXPECT_LE(onWindow.right(), w.width() - 32) << "the caption is cut at the window's edge";
+    EXPECT_LE(label->x() + label->width(), w.UpdateServers0->width());
+  }
+  EXPECT_EQ(w.height(), 163);
+  EXPECT_EQ(w.cmdStart->x() + w.cmdStart->width(), w.width() - 23) << "the buttons keep their right margin";
+  EXPECT_EQ(w.cmdClose->x() - closeAt.x(), w.width() - 611);
+  EXPECT_EQ(w.cmdClose->y(), closeAt.y());
+}
+
+TEST(UpdaterWindow, UnattendedPrintsEachCaptionOnce) {
+  app();
+  platform::ui::FakeScheduler scheduler;
+  UpdaterWindow w(scheduler, true);
+  std::ostringstream out;
+  std::streambuf* const old = std::cout.rdbuf(out.rdbuf());
+  for (const char* caption : {"Загружено обновлений 10%", "Загружено обновлений 10%", "Загружено обновлений 10%",
+                              "Загружено обновлений 20%", "Загружено обновлений 10%"})
+    w.SetCaption(platform::text::fromUtf8(caption));
+  std::cout.rdbuf(old);
+  EXPECT_EQ(out.str(), "Загружено обновлений 10%\nЗагружено обновлений 20%\nЗагружено обновлений 10%\n");
+}
+
+TEST(UpdaterWindow, IconAndHiddenDeveloperControls) {
+  app();
+  platform::ui::FakeScheduler scheduler;
+  UpdaterWindow w(scheduler, false);
+  w.show();
+  EXPECT_FALSE(w.windowIcon().isNull());
+  EXPECT_FALSE(w.txtUpdateFileContent->isVisible());
+  EXPECT_FALSE(w.lstFiles->isVisible());
+  EXPECT_FALSE(w.Timer1.enabled()) << "nothing enables it";
+  EXPECT_EQ(w.Timer1.interval(), 100);
+  const std::string list = platform::text::fromUtf8("18.12.2026 12:00:00\r\nкарты\\CA0001.z|10|AB");
+  w.ShowListText(list);
+  EXPECT_EQ(w.txtUpdateFileContent->toPlainText(), platform::text::toQString(list).replace("\r\n", "\n"));
+  w.AddToList("Start downloading");
+  updater::UpdateFileRecord record;
+  record.Path = "carts\\CA0001.z";
+  record.Started = 1700000000000;
+  record.State = updater::UpdateFileRecord::Loading;
+  EXPECT_EQ(UpdaterWindow::FileLine(record), "1 1700000000000 carts\\CA0001.z");
 }
 
 }  // namespace

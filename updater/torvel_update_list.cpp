@@ -52,6 +52,12 @@ void torvel_update_list::SetCaption(const std::string& caption) {
     label->setText(text);
     label->adjustSize();
   }
+  constexpr int kRightMargin = 8;
+  const int needed = Label3->x() + Label3->width() + kRightMargin;
+  if (needed > width_) {
+    width_ = needed;
+    setFixedSize(width_, kHeight);
+  }
 }
 
 void torvel_update_list::ShowOptionBox() {
@@ -61,5 +67,5 @@ void torvel_update_list::ShowOptionBox() {
 
 void torvel_update_list::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (event->size() != QSize(kWidth, kHeight)) resize(kWidth, kHeight);
+  if (event->size() != QSize(width_, kHeight)) resize(width_, kHeight);
 }

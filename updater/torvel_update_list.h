@@ -1,6 +1,6 @@
 #pragma once
 // The row at the top of the update window: a logo and the one caption line through which the run
-// talks to the user. Its size is fixed at 534 × 48 pixels.
+// talks to the user. Its size is fixed at 534 × 48 pixels, or wider when a caption needs it.
 
 #include <QLabel>
 #include <QRadioButton>
@@ -16,6 +16,7 @@ class torvel_update_list : public QWidget {
 
   // Windows-1251 texts.
   void SetListElement(const std::string& text, const std::string& href, const QPixmap& logo);
+  // Widens the row when the caption would be cut at its edge (it never narrows again).
   void SetCaption(const std::string& caption);
   void ShowOptionBox();
 
@@ -28,4 +29,7 @@ class torvel_update_list : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  int width_ = kWidth;
 };

@@ -103,14 +103,18 @@ int gen(int argc, char** argv, const std::string& folderUtf8) {
          !result.error.empty());
     return result.error.empty() ? 0 : kFailed;
   }
+  platform::sys::fallBackToOffscreenWithoutDisplay();
   QApplication app(argc, argv);
   if (!result.error.empty()) {
     tell(argc, argv, "updater gen: " + result.error, true);
     return kFailed;
   }
   tell(argc, argv, updater::GenMessage(result.seconds), false);
+  // A window nobody can see would wait for ever for its close.
+  if (!platform::sys::platformShowsWindows(QGuiApplication::platformName().toStdString())) return 0;
   // The window opens with its row unset; nothing else runs.
   UpdaterWindow window(platform::ui::eventLoopScheduler(), false);
+  window.ShowListText(result.text);
   window.onEnd = [](int code) { QCoreApplication::exit(code); };
   window.show();
   return QApplication::exec();

@@ -25,10 +25,14 @@ std::string quoted(const std::string& s) {
   return q + "'";
 }
 
-// Runs `program` with the arguments (each quoted) in an unattended session with its own settings.
-Outcome runUpdater(const TempFolder& t, const std::string& program, const std::vector<std::string>& args) {
-  std::string command = "env QELVAR_UNATTENDED=1 QT_QPA_PLATFORM=offscreen QELVAR_SETTINGS_FILE=" +
-                        quoted((t.path() / "settings.ini").string()) + " " + quoted(program);
+// Runs `program` with the arguments (each quoted) in an unattended session with its own settings;
+// `attended` runs it as a person would start it, on a machine with no display at all.
+Outcome runUpdater(const TempFolder& t, const std::string& program, const std::vector<std::string>& args,
+                   bool attended = false) {
+  const std::string session = attended ? "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u QELVAR_UNATTENDED "
+                                       : "env QELVAR_UNATTENDED=1 QT_QPA_PLATFORM=offscreen ";
+  std::string command = session + "QELVAR_SETTINGS_FILE=" + quoted((t.path() / "settings.ini").string()) + " " +
+                        quoted(program);
   for (const auto& a : args) command += " " + quoted(a);
   command += " >" + quoted((t.path() / "out.txt").string()) + " 2>" + quoted((t.path() / "err.txt").string());
   const int status = std::system(command.c_str());
@@ -40,15 +44,19 @@ Outcome runUpdater(const TempFolder& t, const std::string& program, const std::v
 }
 
 TEST(UpdaterProgram, GenWritesTheListOfAFolder) {
-  TempFolder t;
-  put(t.path() / "my release" / "carts" / "CA0001.z", "abc");
-  const Outcome o = runUpdater(t, UPDATER_PROGRAM, {"gen", (t.path() / "my release").string()});
-  EXPECT_EQ(o.code, 0) << o.err;
-  EXPECT_EQ(o.out, "0 seconds\n");
-  updater::UpdateList list;
-  ASSERT_EQ(updater::ReadUpdateList(slurp(t.path() / "my release" / "update.z"), list), "");
-  ASSERT_EQ(list.lines.size(), 1u);
-  EXPECT_EQ(list.lines[0].path, "carts\\CA0001.z");
+  // Unattended, and started by hand where there is no display: the closing message goes to
+  // standard output and the program ends instead of waiting with a window nobody sees.
+  for (const bool attended : {false, true}) {
+    TempFolder t;
+    put(t.path() / "my release" / "carts" / "CA0001.z", "abc");
+    const Outcome o = runUpdater(t, UPDATER_PROGRAM, {"gen", (t.path() / "my release").string()}, attended);
+    EXPECT_EQ(o.code, 0) << attended << " " << o.err;
+    EXPECT_EQ(o.out, "0 seconds\n") << attended;
+    updater::UpdateList list;
+    ASSERT_EQ(updater::ReadUpdateList(slurp(t.path() / "my release" / "update.z"), list), "");
+    ASSERT_EQ(list.lines.size(), 1u);
+    EXPECT_EQ(list.lines[0].path, "carts\\CA0001.z");
+  }
 }
 
 TEST(UpdaterProgram, RefusedCommandLines) {
