@@ -7,7 +7,7 @@ target_include_directories(main_shell_core PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(main_shell_core PUBLIC platform_sys platform_settings platform_text)
 
 target_sources(${ROOM} PRIVATE mdlMisc_window.cpp mdlSet32bitIcon.cpp)
-target_link_libraries(${ROOM} PUBLIC main_shell_core Qt6::Widgets)
+target_link_libraries(${ROOM} PUBLIC main_shell_core platform_ui Qt6::Widgets)
 
 qelvar_test(NAME shell_helpers_test SOURCES helpers_test.cpp LIBS main_shell_core)
 qelvar_test(NAME shell_window_test SOURCES window_test.cpp testdata/icons.qrc LIBS main_shell LABEL gui)

@@ -1,5 +1,8 @@
 #include "main/shell/mdlMisc_window.h"
 
+#include "main/shell/log.h"
+#include "platform/ui/keyboard_layout.h"
+
 #include <QWidget>
 
 namespace mdlMisc {
@@ -25,7 +28,23 @@ void SetTopMost(QWidget* window, bool on) {
 }
 
 void SelectRussianLayout() {
-  if (switcher()) switcher()();
+  if (switcher()) {
+    switcher()();
+    return;
+  }
+  using platform::ui::LayoutSwitch;
+  const LayoutSwitch outcome = platform::ui::selectKeyboardLayout("ru");
+  switch (outcome.result) {
+    case LayoutSwitch::Switched:
+      return;
+    case LayoutSwitch::NoLayout:
+      torvel_main::LogEvent("Keyboard    Russian    No layout    " + outcome.detail, false);
+      return;
+    case LayoutSwitch::NoX:
+    case LayoutSwitch::Failed:
+      torvel_main::LogEvent("Keyboard    Russian    Unchanged    " + outcome.detail, false);
+      return;
+  }
 }
 
 void SetKeyboardLayoutSwitcher(std::function<void()> s) { switcher() = std::move(s); }
