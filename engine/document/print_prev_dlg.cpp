@@ -132,7 +132,7 @@ QLineEdit* makeEdit(const char* id, QWidget* parent) {
 }  // namespace
 
 CPrintPrevDlg::CPrintPrevDlg(CVTXDocumentCOM* document, QWidget* parent)
-    : QDialog(parent), document_(document), choice_(DefaultPrinterChoice()), factory_(MakeFilePrintTarget),
+    : QDialog(parent), document_(document), choice_(DefaultPrinterChoice()), factory_(MakePrintTarget),
       chooser_(ChoosePrinter), runner_([](CPrintPrevDlg& d) { return d.exec(); }),
       message_([this](const std::string& text) {
         QMessageBox::warning(this, windowTitle(), platform::text::toQString(text));

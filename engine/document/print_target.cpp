@@ -14,6 +14,8 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QSpinBox>
 #include <QStandardPaths>
 
@@ -134,7 +136,92 @@ class FilePrintTarget final : public PrintTarget {
   QPainter painter_;
 };
 
+// A printer of the system. Each copy is a job of its own, as the file printer writes a file per
+// copy; a printer that goes away or refuses a page ends the job as a failure.
+class SystemPrintTarget final : public PrintTarget {
+ public:
+  explicit SystemPrintTarget(PrinterChoice choice) : choice_(std::move(choice)), printer_(QPrinter::HighResolution) {
+    choice_.dpi = validDpi(choice_.dpi);
+    printer_.setPrinterName(platform::text::toQString(choice_.printer));
+    printer_.setResolution(choice_.dpi);
+    printer_.setPageLayout(layoutOf(choice_));
+  }
+  ~SystemPrintTarget() override { Abort(); }
+
+  PrinterProperties Properties() const override {
+    const QRect full = printer_.paperRect(QPrinter::DevicePixel).toRect();
+    const QRect paint = printer_.pageRect(QPrinter::DevicePixel).toRect();
+    const QRectF paintMM = printer_.pageRect(QPrinter::Millimeter);
+    PrinterProperties p;
+    p.name = choice_.printer;
+    p.formName = platform::text::fromQString(printer_.pageLayout().pageSize().name());
+    p.orientation = printer_.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
+    p.offsetX = paint.left() - full.left();
+    p.offsetY = paint.top() - full.top();
+    p.printableWidth = paint.width();
+    p.printableHeight = paint.height();
+    p.printableWidthMM = paintMM.width();
+    p.printableHeightMM = paintMM.height();
+    p.pageWidth = full.width();
+    p.pageHeight = full.height();
+    return p;
+  }
+
+  bool StartJob(const std::string& name, int, int) override {
+    Abort();
+    if (!printer_.isValid()) return false;
+    printer_.setDocName(platform::text::toQString(name));
+    page_ = 0;
+    return true;
+  }
+
+  bool StartPage() override {
+    ++page_;
+    if (page_ == 1) return painter_.begin(&printer_);
+    return painter_.isActive() && printer_.newPage() && printer_.printerState() != QPrinter::Error;
+  }
+
+  QPainter& Painter() override { return painter_; }
+  void SetClip(const QRect& clip) override { painter_.setClipRect(clip); }
+  void ResetClip() override { painter_.setClipping(false); }
+  bool EndPage() override { return painter_.isActive() && printer_.printerState() != QPrinter::Error; }
+
+  bool EndJob() override {
+    const bool ok = painter_.isActive() && painter_.end();
+    page_ = 0;
+    return ok && printer_.printerState() != QPrinter::Error;
+  }
+
+  void Abort() override {
+    if (!painter_.isActive()) return;
+    // Nothing of a broken job reaches the printer.
+    printer_.abort();
+    painter_.end();
+    page_ = 0;
+  }
+
+ private:
+  PrinterChoice choice_;
+  QPrinter printer_;
+  QPainter painter_;
+  int page_ = 0;
+};
+
 }  // namespace
+
+std::vector<std::string> SystemPrinters() {
+  std::vector<std::string> names;
+  const QString standard = QPrinterInfo::defaultPrinterName();
+  if (!standard.isEmpty()) names.push_back(platform::text::fromQString(standard));
+  for (const QString& name : QPrinterInfo::availablePrinterNames())
+    if (name != standard) names.push_back(platform::text::fromQString(name));
+  return names;
+}
+
+std::unique_ptr<PrintTarget> MakePrintTarget(const PrinterChoice& choice) {
+  if (choice.printer.empty()) return MakeFilePrintTarget(choice);
+  return std::make_unique<SystemPrintTarget>(choice);
+}
 
 std::optional<PrinterChoice> DefaultPrinterChoice() {
   using namespace platform::settings;
@@ -167,7 +254,19 @@ std::optional<PrinterChoice> ChoosePrinter(QWidget* parent, const PrinterChoice&
   QDialog dialog(parent);
   dialog.setWindowTitle(QStringLiteral("Print Setup"));
   auto* form = new QFormLayout(&dialog);
+  // The file first, then the system's printers.
+  auto* printer = new QComboBox(&dialog);
+  printer->setObjectName(QStringLiteral("printer"));
+  printer->addItem(QStringLiteral("File (PDF or PNG)"), QString());
+  for (const std::string& name : SystemPrinters()) {
+    printer->addItem(platform::text::toQString(name), platform::text::toQString(name));
+    if (name == current.printer) printer->setCurrentIndex(printer->count() - 1);
+  }
   auto* file = new QLineEdit(platform::text::toQString(current.file), &dialog);
+  file->setObjectName(QStringLiteral("file"));
+  const auto fileOnlyForFile = [printer, file] { file->setEnabled(printer->currentIndex() == 0); };
+  QObject::connect(printer, &QComboBox::currentIndexChanged, &dialog, fileOnlyForFile);
+  fileOnlyForFile();
   auto* paper = new QComboBox(&dialog);
   for (const QPageSize::PageSizeId id : {QPageSize::A4, QPageSize::A3, QPageSize::A5, QPageSize::Letter, QPageSize::Legal}) {
     paper->addItem(QPageSize(id).name(), static_cast<int>(id));
@@ -184,6 +283,7 @@ std::optional<PrinterChoice> ChoosePrinter(QWidget* parent, const PrinterChoice&
     dpi->addItem(QString::number(d), d);
     if (d == current.dpi) dpi->setCurrentIndex(dpi->count() - 1);
   }
+  form->addRow(QStringLiteral("&Printer:"), printer);
   form->addRow(QStringLiteral("&File:"), file);
   form->addRow(QStringLiteral("&Paper:"), paper);
   form->addRow(QStringLiteral("&Orientation:"), orientation);
@@ -195,6 +295,7 @@ std::optional<PrinterChoice> ChoosePrinter(QWidget* parent, const PrinterChoice&
   form->addRow(buttons);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   PrinterChoice choice;
+  choice.printer = platform::text::fromQString(printer->currentData().toString());
   choice.file = platform::text::fromQString(file->text());
   choice.pageSize = static_cast<QPageSize::PageSizeId>(paper->currentData().toInt());
   choice.orientation = orientation->currentIndex() == 1 ? 2 : 1;

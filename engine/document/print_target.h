@@ -1,6 +1,6 @@
 #pragma once
-// The printer stand-in. There is no printer on this system: a print job goes to a file, one PDF
-// with a page per sheet or one PNG image per sheet. The print dialog sees a printer only through
+// Printers: a system printer (through the desktop's print service, CUPS), or a file, one PDF with a
+// page per sheet or one PNG image per sheet. The print dialog sees a printer only through
 // PrintTarget, so tests put a recording printer in its place.
 
 #include <QPageSize>
@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QPainter;
 class QWidget;
@@ -52,9 +53,10 @@ class PrintTarget {
   virtual void Abort() = 0;
 };
 
-// The file printer's settings, chosen in the printer dialog.
+// The printer's settings, chosen in the printer dialog.
 struct PrinterChoice {
-  std::string file;  // system code page; ".png" writes images, anything else a PDF
+  std::string printer;  // a system printer's name (system code page); empty: the file below
+  std::string file;     // system code page; ".png" writes images, anything else a PDF
   QPageSize::PageSizeId pageSize = QPageSize::A4;
   int orientation = 1;  // 1 portrait, 2 landscape
   int copies = 1;
@@ -71,7 +73,13 @@ std::optional<PrinterChoice> DefaultPrinterChoice();
 std::string PrintFileForCopy(const std::string& file, int copy, int copies);
 
 std::unique_ptr<PrintTarget> MakeFilePrintTarget(const PrinterChoice& choice);
+// The system printer the choice names, else the file.
+std::unique_ptr<PrintTarget> MakePrintTarget(const PrinterChoice& choice);
 
-// Our printer dialog (file, paper, orientation, copies, resolution); nothing when cancelled.
+// The system's printers by name (system code page), the default one first.
+std::vector<std::string> SystemPrinters();
+
+// Our printer dialog (printer or file, paper, orientation, copies, resolution); nothing when
+// cancelled.
 using PrinterChooser = std::function<std::optional<PrinterChoice>(QWidget* parent, const PrinterChoice& current)>;
 std::optional<PrinterChoice> ChoosePrinter(QWidget* parent, const PrinterChoice& current);
