@@ -5,6 +5,11 @@
 #include "platform/com/typeinfo.h"
 #include "platform/text/cp1251.h"
 
+#include <QThread>
+#include <QWidget>
+
+#include <algorithm>
+
 bool CVTXMetaClassSet::Register(std::int32_t classId, std::uint32_t nameId, std::uint32_t iconId) {
   if (byId_.count(classId)) return false;
   byId_.emplace(classId, entries_.size());
@@ -49,6 +54,56 @@ void CVTXApplicationCOM::CheckCommandLine(const std::vector<std::string>& args) 
   for (const auto& a : args) {
     if (IsAutomationSwitch(a)) startedByAutomation_ = true;
   }
+}
+
+void CVTXApplicationCOM::PrepareClassImages() {
+  largeImages_.Clear();
+  smallImages_.Clear();
+  imageMap_.clear();
+  const auto add = [this](std::uint32_t iconId) {
+    const int index = largeImages_.Add(EngineIcon(iconId, 32));
+    smallImages_.Add(EngineIcon(iconId, 16));
+    return index;
+  };
+  for (int overlay = 1; overlay <= 7; ++overlay) {
+    const int index = add(kOverlayIconIds[overlay - 1]);
+    largeImages_.SetOverlayImage(index, overlay);
+    smallImages_.SetOverlayImage(index, overlay);
+  }
+  imageMap_[ciLayer] = add(kLayerIconId);
+  for (std::size_t i = 0; i < classes_.GetCount(); ++i)
+    imageMap_[classes_.GetAt(i).GetClass()] = add(classes_.GetAt(i).GetIconID());
+}
+
+QImage CVTXApplicationCOM::GetClassIcon(std::int32_t classId, bool small) const {
+  std::uint32_t iconId = kLayerIconId;
+  if (classId != ciLayer) {
+    const CVTXMetaClass* kind = classes_.Lookup(classId);
+    if (!kind) return {};
+    iconId = kind->GetIconID();
+  }
+  return EngineIcon(iconId, small ? 16 : 32);
+}
+
+bool CVTXApplicationCOM::RegisterModelessDialog(QWidget* dialog) {
+  if (!dialog || dialog->thread() != QThread::currentThread()) return false;
+  if (std::find(modeless_.begin(), modeless_.end(), dialog) == modeless_.end()) modeless_.emplace_back(dialog);
+  return true;
+}
+
+bool CVTXApplicationCOM::UnregisterModelessDialog(QWidget* dialog) {
+  const auto it = std::find(modeless_.begin(), modeless_.end(), dialog);
+  if (!dialog || it == modeless_.end()) return false;
+  modeless_.erase(it);
+  return true;
+}
+
+bool CVTXApplicationCOM::PreTranslateMessage(QObject* target, QEvent* event) {
+  std::erase_if(modeless_, [](const QPointer<QWidget>& d) { return d.isNull(); });
+  auto* widget = qobject_cast<QWidget*>(target);
+  if (!widget || !event) return false;
+  return std::any_of(modeless_.begin(), modeless_.end(),
+                     [widget](const QPointer<QWidget>& d) { return d == widget || d->isAncestorOf(widget); });
 }
 
 platform::com::ComPtr<ITypeLib> CVTXApplicationCOM::GetTL() const {

@@ -1,12 +1,17 @@
 #pragma once
-// The engine-wide application object: class registry, log, parameters, hit tolerance and the host
-// application's hooks. One instance lives for the whole process (`GetCOMApplication`).
+// The engine-wide application object: class registry and class images, log, parameters, modeless
+// dialogs, hit tolerance and the host application's hooks. One instance lives for the whole
+// process (`GetCOMApplication`).
 
 #include "engine/automation/lineforge_foundation_enums.h"
+#include "engine/document/class_images.h"
 #include "engine/document/log.h"
+#include "engine/document/parameters.h"
 #include "engine/automation/lineforge_foundation.h"  // the automation interfaces
 #include "platform/com/comptr.h"
 #include "platform/com/typeinfo.h"
+
+#include <QPointer>
 
 #include <cstdint>
 #include <map>
@@ -51,6 +56,9 @@ struct CSizeI {
 };
 
 class CVTXLog;
+class QEvent;
+class QObject;
+class QWidget;
 
 // What a host application derives its own application object from; the engine calls these hooks.
 class CVTXApplication {
@@ -65,6 +73,9 @@ class CVTXApplication {
   // Initialize, ExitInstance its Terminate.
   bool InitInstance();
   void ExitInstance();
+  // True when the engine's modeless dialogs took the event (see CVTXApplicationCOM); the host's own
+  // routing is the toolkit's, so nothing else is asked.
+  bool PreTranslateMessage(QObject* target, QEvent* event);
 };
 
 // The engine's part of a host's start, in the host's order: CombineWithVTX (kept as an export for
@@ -81,6 +92,26 @@ class CVTXApplicationCOM {
 
   CVTXMetaClassSet& GetMetaClassSet() { return classes_; }
   CVTXLogs& GetAllLogs() { return logs_; }
+  // Engine-wide parameters, beside each document's own.
+  CVTXParameters& GetParameters() { return parameters_; }
+
+  // Class images (made by Initialize): class id → index in both image lists; the layer is ciLayer.
+  const std::map<std::int32_t, int>& GetImageMap() const { return imageMap_; }
+  // `small`: the 16 × 16 list, else the 32 × 32 one.
+  const CVTXImageList& GetImageList(bool small) const { return small ? smallImages_ : largeImages_; }
+  // The icon of a class kind (ciLayer: the layer's) at 16 or 32 pixels; null for an unknown id.
+  QImage GetClassIcon(std::int32_t classId, bool small) const;
+  void PrepareClassImages();
+
+  // Modeless dialogs the engine offers events to first. Only a live widget of this thread counts.
+  bool RegisterModelessDialog(QWidget* dialog);
+  // True when it was registered.
+  bool UnregisterModelessDialog(QWidget* dialog);
+  // True when the event's target lies in a registered dialog: the dialog takes it (the toolkit
+  // gives it its keyboard navigation), so the host must not handle it as its own. Dialogs that no
+  // longer exist are dropped on the way.
+  bool PreTranslateMessage(QObject* target, QEvent* event);
+  std::size_t ModelessDialogCount() const { return modeless_.size(); }
   bool GetCoRun() const { return startedByAutomation_; }
   CSizeI GetMaxMiss() const { return maxMiss_; }
   void SetMaxMiss(CSizeI s) { maxMiss_ = s; }
@@ -102,7 +133,12 @@ class CVTXApplicationCOM {
 
  private:
   CVTXMetaClassSet classes_;
+  std::map<std::int32_t, int> imageMap_;
+  CVTXImageList largeImages_{32};
+  CVTXImageList smallImages_{16};
   CVTXLogs logs_;
+  CVTXParameters parameters_;
+  std::vector<QPointer<QWidget>> modeless_;
   CVTXApplication* app_ = nullptr;
   platform::com::ComPtr<IApplication> host_;
   bool startedByAutomation_ = false;

@@ -1,4 +1,5 @@
-# The engine's log, string table, aliases, settings helpers and application object.
+# The engine's log, string table, aliases, settings helpers and application object with its class
+# images.
 target_sources(${ROOM} PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/strings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/log.cpp
@@ -6,11 +7,12 @@ target_sources(${ROOM} PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/aliases_settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/utilities.cpp
   ${CMAKE_CURRENT_LIST_DIR}/application.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/class_images.cpp
   ${CMAKE_CURRENT_LIST_DIR}/parameters.cpp
   ${CMAKE_CURRENT_LIST_DIR}/registration.cpp)
 # engine_automation: the engine's enumerations are those of its type library, generated there.
 target_link_libraries(${ROOM} PUBLIC platform_text platform_text_qt platform_settings platform_sys platform_com
-                      engine_automation Qt6::Gui ${CMAKE_DL_LIBS})
+                      engine_automation Qt6::Gui Qt6::Widgets ${CMAKE_DL_LIBS})
 
 qelvar_test(NAME engine_foundation_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/log_test.cpp
@@ -18,3 +20,4 @@ qelvar_test(NAME engine_foundation_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/parameters_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/registration_test.cpp
   LIBS ${ROOM})
+qelvar_test(NAME engine_application_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/application_test.cpp LIBS ${ROOM} LABEL gui)

@@ -37,7 +37,9 @@ bool Initialize() {
   CVTXApplicationCOM& app = GetCOMApplication();
   app.CheckCommandLine(processArguments());
   // The type library is compiled in; a host cannot run the object model without it.
-  return app.GetTL() != nullptr;
+  if (app.GetTL() == nullptr) return false;
+  app.PrepareClassImages();
+  return true;
 }
 
 void Terminate() {
@@ -49,3 +51,7 @@ void Terminate() {
 bool CVTXApplication::InitInstance() { return Initialize(); }
 
 void CVTXApplication::ExitInstance() { Terminate(); }
+
+bool CVTXApplication::PreTranslateMessage(QObject* target, QEvent* event) {
+  return GetCOMApplication().PreTranslateMessage(target, event);
+}
