@@ -28,7 +28,9 @@ TEST(ApplicationObject, ClassImagesOverlaysFirstThenTheLayerThenTheKindsInRegist
       const QImage image = list.GetImage(i);
       EXPECT_EQ(image.size(), QSize(size, size)) << i;
       // Every icon draws something, and no two are the same picture.
-      EXPECT_NE(image, QImage(size, size, image.format())) << i;
+      QImage blank(size, size, image.format());
+      blank.fill(Qt::transparent);
+      EXPECT_NE(image, blank) << i;
       for (int j = 0; j < i; ++j) EXPECT_NE(image, list.GetImage(j)) << i << " " << j;
     }
     EXPECT_TRUE(list.GetImage(16).isNull());

@@ -41,7 +41,7 @@ TEST_F(DocumentView, TheTemplateShowsANewDocumentInAViewFilledByItsMapWindow) {
   EXPECT_EQ(map->parentWidget(), &view);
   EXPECT_EQ(map->objectName(), QStringLiteral("100"));
   EXPECT_EQ(map->GetCOMDocument(), &document->GetDocument());
-  EXPECT_EQ(view.findChildren<CVTXWnd*>().size(), 1);
+  EXPECT_EQ(view.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 1) << "its only child";
   for (const QSize size : {QSize(300, 200), QSize(800, 500)}) {
     tmpl.GetFrame()->resize(size);
     QCoreApplication::processEvents();

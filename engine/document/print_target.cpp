@@ -169,7 +169,11 @@ class SystemPrintTarget final : public PrintTarget {
 
   bool StartJob(const std::string& name, int, int) override {
     Abort();
-    if (!printer_.isValid()) return false;
+    // A printer removed since it was chosen: the toolkit would quietly print to nowhere.
+    const QString printer = platform::text::toQString(choice_.printer);
+    if (!printer_.isValid() || QPrinterInfo::printerInfo(printer).isNull() ||
+        printer_.outputFormat() != QPrinter::NativeFormat)
+      return false;
     printer_.setDocName(platform::text::toQString(name));
     page_ = 0;
     return true;
