@@ -27,6 +27,7 @@ enum : std::uint32_t {
   EMR_SETPOLYFILLMODE = 19,
   EMR_SETTEXTALIGN = 22,
   EMR_SETTEXTCOLOR = 24,
+  EMR_COMMENT = 70,
   EMR_SELECTOBJECT = 37,
   EMR_CREATEPEN = 38,
   EMR_CREATEBRUSHINDIRECT = 39,
@@ -44,6 +45,23 @@ constexpr std::uint32_t kTransparent = 1;
 constexpr std::uint32_t kTaBaseline = 24;
 // Pixels at 96 per inch in hundredths of a millimetre.
 constexpr double kFramePerPixel = 2540.0 / 96.0;
+
+// EMF+ records, carried in comment records ahead of the plain records that stand in for them.
+enum : std::uint16_t {
+  EmfPlusHeader = 0x4001,
+  EmfPlusEndOfFile = 0x4002,
+  EmfPlusGetDC = 0x4004,
+  EmfPlusObject = 0x4008,
+  EmfPlusFillPath = 0x4014,
+  EmfPlusDrawPath = 0x4015,
+};
+constexpr std::uint32_t kEmfPlusIdent = 0x2B464D45;  // "EMF+"
+constexpr std::uint32_t kEmfPlusVersion = 0xDBC01002;
+enum : std::uint16_t { ObjectBrush = 1, ObjectPen = 2, ObjectPath = 3 };
+// Object slots: each drawing defines its path, brush and pen anew.
+enum : std::uint8_t { SlotPath = 0, SlotBrush = 1, SlotPen = 2 };
+// The largest object data one record carries; longer objects continue in further records.
+constexpr std::size_t kObjectChunk = 32000;
 
 class Record {
  public:
@@ -84,6 +102,49 @@ class Record {
   std::string bytes_;
 };
 
+// One EMF+ record: type, flags, size, data size, data.
+std::string plusRecord(std::uint16_t type, std::uint16_t flags, const std::string& data) {
+  std::string out;
+  const auto u16 = [&out](std::uint16_t v) {
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>(v >> 8));
+  };
+  const auto u32 = [&out](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  std::string padded = data;
+  while (padded.size() % 4) padded.push_back('\0');
+  u16(type), u16(flags);
+  u32(static_cast<std::uint32_t>(12 + padded.size()));
+  u32(static_cast<std::uint32_t>(padded.size()));
+  return out + padded;
+}
+
+// Little-endian data of an EMF+ record or object.
+struct PlusData {
+  std::string bytes;
+  PlusData& u32(std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return *this;
+  }
+  PlusData& f32(double v) {
+    const float f = static_cast<float>(v);
+    std::uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u32(u);
+  }
+  PlusData& u8(std::uint8_t v) {
+    bytes.push_back(static_cast<char>(v));
+    return *this;
+  }
+};
+
+std::uint32_t argb(const QColor& c, double opacity) {
+  const auto alpha = static_cast<std::uint32_t>(std::lround(std::clamp(c.alphaF() * opacity, 0.0, 1.0) * 255));
+  return (alpha << 24) | (static_cast<std::uint32_t>(c.red()) << 16) | (static_cast<std::uint32_t>(c.green()) << 8) |
+         static_cast<std::uint32_t>(c.blue());
+}
+
 std::uint32_t colorRef(const QColor& c) {
   return static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
          (static_cast<std::uint32_t>(c.blue()) << 16);
@@ -121,6 +182,9 @@ class EmfPaintEngine final : public QPaintEngine {
     records_.clear();
     count_ = 0;
     bounds_ = QRect();
+    opacity_ = 1;
+    // Dual: readers of EMF+ draw the EMF+ records, others the plain records beside them.
+    appendPlus(plusRecord(EmfPlusHeader, 1, PlusData().u32(kEmfPlusVersion).u32(0).u32(96).u32(96).bytes));
     append(Record(EMR_SETBKMODE).u32(kTransparent).done());
     append(Record(EMR_SETTEXTALIGN).u32(kTaBaseline).done());
     return true;
@@ -133,12 +197,14 @@ class EmfPaintEngine final : public QPaintEngine {
     if (state.state() & DirtyBrush) brush_ = state.brush();
     if (state.state() & DirtyTransform) transform_ = state.transform();
     if (state.state() & DirtyFont) font_ = state.font();
+    if (state.state() & DirtyOpacity) opacity_ = state.opacity();
   }
 
   void drawPath(const QPainterPath& path) override {
     const QList<QPolygonF> polygons = path.toSubpathPolygons(transform_);
     if (polygons.isEmpty()) return;
     const bool fill = brush_.style() != Qt::NoBrush;
+    plusShape(polygons, path.fillRule(), fill, pen_.style() != Qt::NoPen, true);
     if (fill) {
       append(Record(EMR_SETPOLYFILLMODE).u32(path.fillRule() == Qt::WindingFill ? 2 : 1).done());
       withObjects(true, false, [&] { polyPoly(polygons, true); });
@@ -150,6 +216,8 @@ class EmfPaintEngine final : public QPaintEngine {
     QPolygonF polygon;
     for (int i = 0; i < count; ++i) polygon << transform_.map(points[i]);
     const QList<QPolygonF> polygons{polygon};
+    plusShape(polygons, mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill,
+              mode != PolylineMode && brush_.style() != Qt::NoBrush, pen_.style() != Qt::NoPen, mode != PolylineMode);
     if (mode == PolylineMode) {
       if (pen_.style() != Qt::NoPen) withObjects(false, true, [&] { polyPoly(polygons, false); });
       return;
@@ -167,6 +235,7 @@ class EmfPaintEngine final : public QPaintEngine {
   void drawImage(const QRectF& r, const QImage& image, const QRectF& sr, Qt::ImageConversionFlags) override {
     const QImage src = image.copy(sr.toAlignedRect()).convertToFormat(QImage::Format_RGB32);
     if (src.isNull()) return;
+    appendPlus(plusRecord(EmfPlusGetDC, 0, {}));
     const QRect dest = transform_.mapRect(r).toAlignedRect();
     const int w = src.width(), h = src.height();
     const std::size_t stride = static_cast<std::size_t>(w) * 4;
@@ -186,6 +255,7 @@ class EmfPaintEngine final : public QPaintEngine {
     if (text.isEmpty()) return;
     const QFont font = item.font();
     const QPointF at = transform_.map(p);
+    appendPlus(plusRecord(EmfPlusGetDC, 0, {}));
     const double scale = std::sqrt(std::abs(transform_.determinant()));
     const double px = (font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96 / 72) * scale;
     const std::uint32_t handle = newHandle();
@@ -220,6 +290,8 @@ class EmfPaintEngine final : public QPaintEngine {
   }
 
   std::string finish(int width, int height) {
+    if (!finished_) appendPlus(plusRecord(EmfPlusEndOfFile, 0, {}));
+    finished_ = true;
     const QRect b = bounds_.isValid() ? bounds_ : QRect(0, 0, 1, 1);
     const std::string eof = Record(EMR_EOF).u32(0).u32(16).u32(20).done();
     const std::size_t total = 108 + records_.size() + eof.size();
@@ -245,6 +317,112 @@ class EmfPaintEngine final : public QPaintEngine {
   void append(const std::string& record) {
     records_ += record;
     ++count_;
+  }
+  // EMF+ records in one comment record.
+  void appendPlus(const std::string& plus) {
+    Record r(EMR_COMMENT);
+    r.u32(static_cast<std::uint32_t>(4 + plus.size())).u32(kEmfPlusIdent).raw(plus.data(), plus.size());
+    append(r.done());
+  }
+  // An object in its slot, in pieces when it is long (each piece names the whole size).
+  void plusObject(std::uint16_t kind, std::uint8_t slot, const std::string& data) {
+    const auto flags = static_cast<std::uint16_t>((kind << 8) | slot);
+    if (data.size() <= kObjectChunk) {
+      appendPlus(plusRecord(EmfPlusObject, flags, data));
+      return;
+    }
+    for (std::size_t at = 0; at < data.size(); at += kObjectChunk) {
+      PlusData piece;
+      piece.u32(static_cast<std::uint32_t>(data.size()));
+      piece.bytes += data.substr(at, kObjectChunk);
+      appendPlus(plusRecord(EmfPlusObject, static_cast<std::uint16_t>(flags | 0x8000), piece.bytes));
+    }
+  }
+
+  // The brush as an EMF+ brush object: solid, hatched, or a linear gradient with all its stops;
+  // other gradients and textures stand as their first colour, as in the plain records.
+  std::string plusBrush(const QBrush& brush) const {
+    PlusData d;
+    d.u32(kEmfPlusVersion);
+    const int hatch = hatchOf(brush.style());
+    if (hatch >= 0) {
+      d.u32(1).u32(static_cast<std::uint32_t>(hatch)).u32(argb(brush.color(), opacity_)).u32(0);
+      return d.bytes;
+    }
+    const QGradient* g = brush.gradient();
+    if (g && g->type() == QGradient::LinearGradient && g->stops().size() >= 2 &&
+        g->coordinateMode() == QGradient::LogicalMode) {
+      const auto* linear = static_cast<const QLinearGradient*>(g);
+      const QTransform toDevice = brush.transform() * transform_;
+      const QPointF from = toDevice.map(linear->start()), to = toDevice.map(linear->finalStop());
+      const double length = std::hypot(to.x() - from.x(), to.y() - from.y());
+      if (length > 0) {
+        const QGradientStops stops = g->stops();
+        // The gradient runs along the x axis of its rectangle; the matrix turns it onto the line
+        // from start to final stop. Stops at both ends are blended from the given ones.
+        const double c = (to.x() - from.x()) / length, sn = (to.y() - from.y()) / length;
+        d.u32(4).u32(0x02 | 0x04).u32(g->spread() == QGradient::RepeatSpread ? 0 : 4);
+        d.f32(0).f32(-length).f32(length).f32(2 * length);
+        d.u32(argb(stops.front().second, opacity_)).u32(argb(stops.back().second, opacity_)).u32(0).u32(0);
+        d.f32(c).f32(sn).f32(-sn).f32(c).f32(from.x()).f32(from.y());
+        const bool needStart = stops.front().first > 0, needEnd = stops.back().first < 1;
+        d.u32(static_cast<std::uint32_t>(stops.size() + needStart + needEnd));
+        if (needStart) d.f32(0);
+        for (const auto& stop : stops) d.f32(stop.first);
+        if (needEnd) d.f32(1);
+        if (needStart) d.u32(argb(stops.front().second, opacity_));
+        for (const auto& stop : stops) d.u32(argb(stop.second, opacity_));
+        if (needEnd) d.u32(argb(stops.back().second, opacity_));
+        return d.bytes;
+      }
+    }
+    d.u32(0).u32(argb(brushColor(brush), opacity_));
+    return d.bytes;
+  }
+
+  // The shape as an EMF+ path, filled with the brush and stroked with the pen.
+  void plusShape(const QList<QPolygonF>& polygons, Qt::FillRule rule, bool fill, bool stroke, bool closed) {
+    if (!fill && !stroke) return;
+    PlusData points, types;
+    std::uint32_t count = 0;
+    for (const QPolygonF& polygon : polygons) {
+      if (polygon.size() < 2) continue;
+      for (int i = 0; i < polygon.size(); ++i) {
+        const double x = std::clamp(polygon[i].x(), -1e9, 1e9), y = std::clamp(polygon[i].y(), -1e9, 1e9);
+        points.f32(x).f32(y);
+        std::uint8_t type = i == 0 ? 0 : 1;
+        if (closed && i == polygon.size() - 1) type |= 0x80;
+        types.u8(type);
+        ++count;
+      }
+    }
+    if (count == 0) return;
+    // EMF+ paths carry no fill rule: readers fill them alternately, as most of our shapes need.
+    (void)rule;
+    PlusData path;
+    path.u32(kEmfPlusVersion).u32(count).u32(0);
+    path.bytes += points.bytes + types.bytes;
+    plusObject(ObjectPath, SlotPath, path.bytes);
+    if (fill) {
+      const bool solid = brush_.style() == Qt::SolidPattern;
+      if (solid) {
+        appendPlus(plusRecord(EmfPlusFillPath, 0x8000 | SlotPath, PlusData().u32(argb(brush_.color(), opacity_)).bytes));
+      } else {
+        plusObject(ObjectBrush, SlotBrush, plusBrush(brush_));
+        appendPlus(plusRecord(EmfPlusFillPath, SlotPath, PlusData().u32(SlotBrush).bytes));
+      }
+    }
+    if (stroke) {
+      const double scale = std::sqrt(std::abs(transform_.determinant()));
+      const double width = std::max(pen_.widthF() * (pen_.isCosmetic() ? 1 : scale), 1.0);
+      PlusData pen;
+      const std::uint32_t dash = pen_.style() == Qt::DashLine ? 1 : pen_.style() == Qt::DotLine ? 2 : 0;
+      pen.u32(kEmfPlusVersion).u32(0).u32(dash ? 0x20 : 0).u32(2).f32(width);
+      if (dash) pen.u32(dash);
+      pen.u32(kEmfPlusVersion).u32(0).u32(argb(pen_.color(), opacity_));
+      plusObject(ObjectPen, SlotPen, pen.bytes);
+      appendPlus(plusRecord(EmfPlusDrawPath, SlotPath, PlusData().u32(SlotPen).bytes));
+    }
   }
   void grow(const QRect& r) { bounds_ = bounds_.isValid() ? bounds_.united(r) : r; }
   std::uint32_t newHandle() {
@@ -330,6 +508,8 @@ class EmfPaintEngine final : public QPaintEngine {
   QBrush brush_;
   QTransform transform_;
   QFont font_;
+  double opacity_ = 1;
+  bool finished_ = false;
 };
 
 EmfDevice::EmfDevice(int width, int height)

@@ -1,9 +1,11 @@
 #pragma once
-// EmfDevice: a paint device that records what a QPainter draws as a plain enhanced metafile (no
-// EMF+ part): polygons and polylines with their pens and brushes (solid, hatched, and for gradient
-// and texture brushes their first colour), pictures as STRETCHDIBITS and text as EXTTEXTOUTW with
-// its font. The bounds and frame are those of what was drawn. Opacity is not recorded: plain
-// metafiles have none.
+// EmfDevice: a paint device that records what a QPainter draws as a dual enhanced metafile: EMF+
+// records (in comment records) that keep opacity, linear gradients with all their stops and
+// hatches, each followed by plain records that stand in for them where EMF+ is not read: polygons
+// and polylines with their pens and brushes (solid, hatched, and for gradient and texture brushes
+// their first colour), without opacity. Pictures (STRETCHDIBITS) and text (EXTTEXTOUTW with its
+// font) are plain records that EMF+ readers are told to draw too. The bounds and frame are those
+// of what was drawn.
 //
 //   EmfDevice emf(width, height);
 //   { QPainter p(&emf); ... }
