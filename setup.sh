@@ -13,7 +13,8 @@ packages=(
   clang-14 libclang-rt-14-dev
   fonts-dejavu-core fonts-wine fonts-liberation2
   7zip xvfb xauth locales
-  libx11-dev x11-xkb-utils cups-daemon cups-client
+  libx11-dev libxtst-dev openbox x11-xserver-utils
+  x11-xkb-utils cups-daemon cups-client
   emf2svg
 )
 
