@@ -31,6 +31,25 @@ QPageLayout layoutOf(const PrinterChoice& choice) {
 
 int validDpi(int dpi) { return dpi >= 72 && dpi <= 2400 ? dpi : 300; }
 
+// A printer's measures from its page layout: the whole page and its printable area in device
+// units, the printable area in millimetres.
+PrinterProperties propertiesOf(const std::string& name, const QPageLayout& layout, const QRect& full,
+                               const QRect& paint, const QRectF& paintMM) {
+  PrinterProperties p;
+  p.name = name;
+  p.formName = platform::text::fromQString(layout.pageSize().name());
+  p.orientation = layout.orientation() == QPageLayout::Landscape ? 2 : 1;
+  p.offsetX = paint.left() - full.left();
+  p.offsetY = paint.top() - full.top();
+  p.printableWidth = paint.width();
+  p.printableHeight = paint.height();
+  p.printableWidthMM = paintMM.width();
+  p.printableHeightMM = paintMM.height();
+  p.pageWidth = full.width();
+  p.pageHeight = full.height();
+  return p;
+}
+
 bool endsWithPng(const std::string& file) {
   return QFileInfo(platform::text::toQString(file)).suffix().compare("png", Qt::CaseInsensitive) == 0;
 }
@@ -46,22 +65,8 @@ class FilePrintTarget final : public PrintTarget {
 
   PrinterProperties Properties() const override {
     const QPageLayout layout = layoutOf(choice_);
-    const QRect full = layout.fullRectPixels(choice_.dpi);
-    const QRect paint = layout.paintRectPixels(choice_.dpi);
-    const QRectF paintMM = layout.paintRect(QPageLayout::Millimeter);
-    PrinterProperties p;
-    p.name = choice_.file;
-    p.formName = platform::text::fromQString(QPageSize(choice_.pageSize).name());
-    p.orientation = choice_.orientation == 2 ? 2 : 1;
-    p.offsetX = paint.left() - full.left();
-    p.offsetY = paint.top() - full.top();
-    p.printableWidth = paint.width();
-    p.printableHeight = paint.height();
-    p.printableWidthMM = paintMM.width();
-    p.printableHeightMM = paintMM.height();
-    p.pageWidth = full.width();
-    p.pageHeight = full.height();
-    return p;
+    return propertiesOf(choice_.file, layout, layout.fullRectPixels(choice_.dpi), layout.paintRectPixels(choice_.dpi),
+                        layout.paintRect(QPageLayout::Millimeter));
   }
 
   bool StartJob(const std::string& name, int copy, int copies) override {
@@ -149,22 +154,8 @@ class SystemPrintTarget final : public PrintTarget {
   ~SystemPrintTarget() override { Abort(); }
 
   PrinterProperties Properties() const override {
-    const QRect full = printer_.paperRect(QPrinter::DevicePixel).toRect();
-    const QRect paint = printer_.pageRect(QPrinter::DevicePixel).toRect();
-    const QRectF paintMM = printer_.pageRect(QPrinter::Millimeter);
-    PrinterProperties p;
-    p.name = choice_.printer;
-    p.formName = platform::text::fromQString(printer_.pageLayout().pageSize().name());
-    p.orientation = printer_.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
-    p.offsetX = paint.left() - full.left();
-    p.offsetY = paint.top() - full.top();
-    p.printableWidth = paint.width();
-    p.printableHeight = paint.height();
-    p.printableWidthMM = paintMM.width();
-    p.printableHeightMM = paintMM.height();
-    p.pageWidth = full.width();
-    p.pageHeight = full.height();
-    return p;
+    return propertiesOf(choice_.printer, printer_.pageLayout(), printer_.paperRect(QPrinter::DevicePixel).toRect(),
+                        printer_.pageRect(QPrinter::DevicePixel).toRect(), printer_.pageRect(QPrinter::Millimeter));
   }
 
   bool StartJob(const std::string& name, int, int) override {
