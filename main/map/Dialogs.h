@@ -61,8 +61,11 @@ class DialogsBackend {
   // A modal warning box.
   virtual void Warning(const std::string& text, const std::string& title) = 0;
   // Opens a help page (a web address or a local file) with the desktop's opener; false when it
-  // could not be handed over.
-  virtual bool OpenHelp(const std::string& helpFile) = 0;
+  // could not be handed over (a backend without an opener opens nothing).
+  virtual bool OpenHelp(const std::string& helpFile) {
+    (void)helpFile;
+    return false;
+  }
 };
 
 // The toolkit's own dialogs, modal on the active window.
