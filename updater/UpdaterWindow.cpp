@@ -93,7 +93,8 @@ void UpdaterWindow::SetCaption(const std::string& cp1251) {
   // The window grows with a caption that would be cut at its edge; the buttons keep their place
   // at the right.
   constexpr int kBaseWidth = 611, kRowLeft = 32;
-  const int width = std::max(kBaseWidth, kRowLeft + UpdateServers0->width() + (kBaseWidth - kRowLeft - torvel_update_list::kWidth));
+  constexpr int kRightMargin = kBaseWidth - kRowLeft - torvel_update_list::kWidth;
+  const int width = std::max(kBaseWidth, kRowLeft + UpdateServers0->width() + kRightMargin);
   if (width != this->width()) {
     const int shift = width - this->width();
     setFixedSize(width, height());
