@@ -55,7 +55,7 @@ torvel_welcome::torvel_welcome(ShellServices& shell, WelcomeHost& host, QWidget*
   setPalette(palette);
   setAutoFillBackground(true);
   // A click anywhere on the browser gives it the keys that scroll the page.
-  setFocusPolicy(Qt::StrongFocus);
+  setFocusPolicy(Qt::ClickFocus);
 
   html_->ReadProperties(torvel_html::HostedProperties());
   pageWindow_->move(kPageLeft, kPageTop);

@@ -16,3 +16,19 @@ foreach(test html_hosts_test html_screens_test)
     target_compile_definitions(${test} PRIVATE QELVAR_TESTDATA="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
   endif()
 endforeach()
+
+# Clicks on the sample city's pages where their links are drawn; tools/citygen generates the pages
+# and is read after this folder.
+qelvar_test(NAME html_drawn_clicks_test SOURCES html_drawn_clicks_test.cpp ${html_widget_test_support} LIBS main_html
+            LABEL gui)
+if(TARGET html_drawn_clicks_test)
+  function(qelvar_html_drawn_clicks_city_pages)
+    if(NOT TARGET city_pages)
+      set_target_properties(html_drawn_clicks_test PROPERTIES EXCLUDE_FROM_ALL TRUE)
+      return()
+    endif()
+    target_compile_definitions(html_drawn_clicks_test PRIVATE QELVAR_CITY_PAGES="${QELVAR_CITY_PAGES}")
+    add_dependencies(html_drawn_clicks_test city_pages)
+  endfunction()
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL qelvar_html_drawn_clicks_city_pages)
+endif()
