@@ -5,6 +5,7 @@
 
 #include "main/cards/cart_to_html.h"
 #include "main/cards/rubric_names.h"
+#include "main/html/torvel_shtml_sc.h"
 #include "main/html/torvel_welcome.h"
 #include "main/html/widget_test_support.h"
 #include "platform/gfx/surface_fixed.h"
@@ -282,6 +283,77 @@ TEST_F(DrawnClicks, TheRuleKeepsOffTheText) {
     for (const GlyphRun& r : runs) EXPECT_FALSE(r.top <= y && y <= r.bottom) << "a link's glyphs cross the rule at " << y;
   }
   EXPECT_EQ(rules, 1);
+}
+
+// A long card page in the card pane's drag container: its links at the top, the middle and the
+// bottom, the container scrolled down by its button scroll until each shows.
+TEST_F(DrawnClicks, ALongCardPageOpensWhatIsDrawnAtItsTopMiddleAndBottom) {
+  auto u8 = [](const char* text) { return platform::text::fromUtf8(text); };
+  RubricNames rubrics;
+  rubrics.Set(1102, u8("Аптеки"));
+  rubrics.Set(1205, u8("Оптовая торговля лекарствами"));
+  CartRecord card;
+  card.Name = u8("ООО «Ромашка»");
+  card.Rubrics = {"1102", "1205"};
+  card.Web = "http://romashka.example/";
+  card.Mail = "info@romashka.example";
+  for (int a = 0; a < 12; ++a) {
+    AddressRecord address;
+    address.Idx = u8("ул. Ленина ") + std::to_string(a + 1);
+    OfficeRecord office;
+    office.Name = u8("Аптека № ") + std::to_string(a + 1);
+    office.Contacts = {{"tel", "55-12-" + std::to_string(10 + a), u8("справочная")}};
+    address.Offices.push_back(office);
+    card.Addresses.push_back(address);
+  }
+  std::vector<std::string> badPhones;
+  CardPageEnv env;
+  env.appFolder = "/opt/qelvarru/";
+  env.kioskMode = true;
+  env.rubrics = &rubrics;
+  env.badPhones = &badPhones;
+  env.phones = {"3852", u8("Связь"), "271"};
+  card.FilePath = "/data/carts/CA0001.txt";
+  ASSERT_FALSE(torvel_main::CartToHTML(card, env));
+  hrefs.clear();
+  const std::string page = colourLinks(card.PageHtml, hrefs);
+
+  QWidget window;
+  window.resize(437, 600);
+  window.show();
+  torvel_shtml_sc container(shell, &window);
+  container.resize(437, 400);
+  container.show();
+  std::string fired;
+  container.events().HyperlinkClick = [&](const std::string& href, const std::string&) { fired = href; };
+  container.LoadHTML(page, true, 0, 1);
+  torvel_html& inner = container.panel().HTML();
+  runs = drawnLinks(inner.pageSurface().image(), hrefs.size());
+  ASSERT_GE(runs.size(), 4u);
+  ASSERT_GT(container.state().SheetHeight, 2 * container.state().VisibleHeight) << "a page taller than its window";
+  for (double where : {0.0, 0.5, 1.0}) {
+    const GlyphRun r = runs[static_cast<size_t>(where * static_cast<double>(runs.size() - 1) + 0.5)];
+    // Where a page point is in the container: the page inside the panel, the panel at the offset.
+    auto at = [&](QPoint p) { return inner.mapTo(&container, p); };
+    if (at({0, r.bottom}).y() >= container.height()) {
+      container.ScrollDownStart();
+      for (int step = 0; step < 5000 && at({0, r.bottom}).y() >= container.height(); ++step) shell.clock.advance(2);
+      container.ScrollDownStop();
+      shell.clock.advance(2);
+    }
+    ASSERT_LT(at({0, r.bottom}).y(), container.height()) << hrefs[r.link];
+    for (QPoint p : {r.centre(), QPoint(r.centre().x(), r.top + 1), QPoint(r.centre().x(), r.bottom - 1)}) {
+      fired.clear();
+      const QPoint point = at(p);
+      QWidget* target = container.childAt(point);
+      ASSERT_NE(target, nullptr);
+      const QPoint local = target->mapFrom(&container, point);
+      sendMouse(target, MouseAction::Press, static_cast<float>(local.x()), static_cast<float>(local.y()));
+      sendMouse(target, MouseAction::Release, static_cast<float>(local.x()), static_cast<float>(local.y()));
+      shell.clock.advance(torvel_html::kLinkDelayMs);
+      EXPECT_EQ(fired, hrefs[r.link]) << where;
+    }
+  }
 }
 
 // ---- pages that try it ---------------------------------------------------------------------
