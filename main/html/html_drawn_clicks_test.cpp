@@ -3,8 +3,7 @@
 // clicked at their centre through the widget under that point, and the link that fires must be
 // the one drawn there: the n-th drawn link, in reading order, is the n-th link of the page.
 
-#include "main/cards/cart_to_html.h"
-#include "main/cards/rubric_names.h"
+#include "main/html/card_page_test_support.h"
 #include "main/html/torvel_shtml_sc.h"
 #include "main/html/torvel_welcome.h"
 #include "main/html/widget_test_support.h"
@@ -288,10 +287,7 @@ TEST_F(DrawnClicks, TheRuleKeepsOffTheText) {
 // A long card page in the card pane's drag container: its links at the top, the middle and the
 // bottom, the container scrolled down by its button scroll until each shows.
 TEST_F(DrawnClicks, ALongCardPageOpensWhatIsDrawnAtItsTopMiddleAndBottom) {
-  auto u8 = [](const char* text) { return platform::text::fromUtf8(text); };
-  RubricNames rubrics;
-  rubrics.Set(1102, u8("Аптеки"));
-  rubrics.Set(1205, u8("Оптовая торговля лекарствами"));
+  using testing::u8;
   CartRecord card;
   card.Name = u8("ООО «Ромашка»");
   card.Rubrics = {"1102", "1205"};
@@ -306,17 +302,8 @@ TEST_F(DrawnClicks, ALongCardPageOpensWhatIsDrawnAtItsTopMiddleAndBottom) {
     address.Offices.push_back(office);
     card.Addresses.push_back(address);
   }
-  std::vector<std::string> badPhones;
-  CardPageEnv env;
-  env.appFolder = "/opt/qelvarru/";
-  env.kioskMode = true;
-  env.rubrics = &rubrics;
-  env.badPhones = &badPhones;
-  env.phones = {"3852", u8("Связь"), "271"};
-  card.FilePath = "/data/carts/CA0001.txt";
-  ASSERT_FALSE(torvel_main::CartToHTML(card, env));
   hrefs.clear();
-  const std::string page = colourLinks(card.PageHtml, hrefs);
+  const std::string page = colourLinks(testing::cardPage(card), hrefs);
 
   QWidget window;
   window.resize(437, 600);

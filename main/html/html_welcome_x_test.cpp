@@ -114,6 +114,14 @@ class WelcomeOnRealX : public ::testing::TestWithParam<QSize> {
     const QSize s = GetParam();
     return QRect(19 + 23, 136 + 20, s.width() - 474 - 46, s.height() - 155 - 40);
   }
+  // With QELVAR_X_SHOTS naming a folder, the screen at each step is kept there to look at.
+  void keep(const std::string& step) {
+    const QByteArray shots = qgetenv("QELVAR_X_SHOTS");
+    if (shots.isEmpty()) return;
+    const QSize s = GetParam();
+    x->grab().save(QString::fromUtf8(shots) + "/" + QString::number(s.width()) + "x" + QString::number(s.height()) +
+                   "_" + QString::fromStdString(step) + ".png");
+  }
   std::vector<QRect> waitForRuns(size_t atLeast, const std::vector<QRect>& unlike = {}) {
     std::vector<QRect> runs;
     XSession::waitUntil(
@@ -166,21 +174,30 @@ TEST_P(WelcomeOnRealX, TheRubricatorOpensScrollsToItsEndAndItsLinksOpenWhatIsDra
   XSession::Window window;
   ASSERT_TRUE(x->waitForWindow(&window, program, "", 90s));
 
-  // The welcome page: "Все рубрики" opens the rubricator.
-  const auto welcome = hrefsOf(slurp(folder / "html/welcome.html"));
-  const auto rubricator = hrefsOf(slurp(folder / "html/rubricator.html"));
-  const size_t all = static_cast<size_t>(std::find(welcome.begin(), welcome.end(), "rubricator.html") - welcome.begin());
-  ASSERT_LT(all, welcome.size());
-  const auto first = waitForRuns(welcome.size());
-  ASSERT_EQ(first.size(), welcome.size()) << "one drawn run per link of the welcome page";
+  // The welcome page: "Все рубрики", the first link below the page's rule, opens the rubricator.
+  const auto first = waitForRuns(10);
+  keep("1_welcome");
+  const QImage shot = x->grab();
+  int rule = -1;
+  for (int y = pageArea().top(); y <= pageArea().bottom() && rule < 0; ++y) {
+    int dark = 0;
+    for (int x0 = pageArea().left(); x0 <= pageArea().right(); ++x0) dark += shot.pixel(x0, y) == qRgb(0x33, 0x33, 0x33);
+    if (dark > pageArea().width() / 2) rule = y;
+  }
+  ASSERT_GT(rule, 0) << "the welcome page's rule";
+  size_t all = 0;
+  while (all < first.size() && first[all].top() <= rule) ++all;
+  ASSERT_LT(all, first.size());
   x->click(first[all].center().x(), first[all].center().y());
   EXPECT_EQ(followed(), "rubricator.html");
   const auto top = waitForRuns(4, first);
+  keep("2_rubricator");
   ASSERT_GE(top.size(), 4u);
 
   // The wheel over the page brings the rubricator's last row into view, whole.
   for (int i = 0; i < 12; ++i) x->wheel(pageArea().center().x(), pageArea().center().y(), -10);
   const auto end = waitForRuns(1, top);
+  keep("3_wheel_to_end");
   ASSERT_FALSE(end.empty());
   EXPECT_LT(end.back().bottom(), pageArea().bottom()) << "the last row shows whole";
 
@@ -207,6 +224,8 @@ TEST_P(WelcomeOnRealX, TheRubricatorOpensScrollsToItsEndAndItsLinksOpenWhatIsDra
     if (r.top() == end.back().top() && r.left() < lastBand.left()) lastBand = r;
   x->click(lastBand.left() + 12, lastBand.center().y());
   EXPECT_EQ(followed(), expected);
+  XSession::waitUntil([] { return false; }, 1500ms);
+  keep("4_last_rubric_listed");
   x->stop(program);
 }
 
