@@ -8,6 +8,7 @@
 #include "platform/ui/widgets_app_for_tests.h"
 
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -171,8 +172,39 @@ TEST(ResultList, HeightsStartWrapStrikeAndKiosk) {
   EXPECT_GT(longName->height(), element(list, Kind::Name, 2)->height());
   EXPECT_TRUE(longName->font().strikeOut());
   EXPECT_FALSE(element(list, Kind::Name, 2)->font().strikeOut());
-  EXPECT_EQ(element(list, Kind::Name, 2)->text(), QString::fromUtf8("2  Кафе"));
+  EXPECT_EQ(element(list, Kind::Name, 2)->text(), QString::fromUtf8("Кафе"));
   EXPECT_EQ(element(list, Kind::Number, 2)->text(), QString("2  "));
+}
+
+// Read off the drawn list: every name's text starts at one x and every number ends at one x.
+TEST(ResultList, NumbersKeepOneColumnFromOneToAHundred) {
+  Fixture f;
+  std::vector<long> all;
+  for (int k = 1; k <= 100; ++k) all.push_back(f.add("CA0001", "Кафе"));
+  torvel_cartslist list(f.data());
+  list.resize(401, 10);
+  auto a = f.arrays(all);
+  list.AddLines(a.name, a.cart, a.image, a.index);
+  const QImage shot = list.grab().toImage();
+  // The leftmost blue pixel and the rightmost grey one in an entry's name row.
+  auto columns = [&](int k) {
+    const QRect row = element(list, Kind::Name, k)->geometry();
+    int blue = shot.width(), grey = -1;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        if (c.blue() > c.red() + 60) blue = std::min(blue, x);
+        if (c.red() < 235 && std::abs(c.red() - c.blue()) < 8 && std::abs(c.red() - c.green()) < 8) grey = std::max(grey, x);
+      }
+    return std::pair{blue, grey};
+  };
+  const auto [nameX, numberEnd] = columns(1);
+  ASSERT_LT(numberEnd, nameX) << "the number stands left of the name";
+  for (int k : {2, 9, 10, 11, 55, 99, 100}) {
+    const auto [blue, grey] = columns(k);
+    EXPECT_NEAR(blue, nameX, 1) << "entry " << k;
+    EXPECT_NEAR(grey, numberEnd, 1) << "entry " << k;
+  }
 }
 
 TEST(ResultList, StopsDescriptionsLogosAndPresses) {
@@ -197,7 +229,7 @@ TEST(ResultList, StopsDescriptionsLogosAndPresses) {
   list.AddLines(a.name, a.cart, a.image, a.index);
 
   QLabel* stopLine = element(list, Kind::Name, 1);
-  EXPECT_EQ(stopLine->text(), QString::fromUtf8("1  «Рынок»"));
+  EXPECT_EQ(stopLine->text(), QString::fromUtf8("«Рынок»"));
   EXPECT_FALSE(stopLine->font().underline());
   EXPECT_EQ(element(list, Kind::Description, 1)->text(), QString::fromUtf8("Остановка маршрутов 3, 6, 7"));
   EXPECT_EQ(element(list, Kind::Description, 2), nullptr) << "a description of CR LF only is not shown";

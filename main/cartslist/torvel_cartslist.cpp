@@ -182,11 +182,15 @@ void torvel_cartslist::AddLines(const StringArray& sName, const StringArray& sCa
 
     QLabel* line = label(Kind::Name, static_cast<int>(k), 12, qRgb(0, 102, 153), !stop);
     elements_.back().pressable = !stop;
+    // The numbers stand in a column as wide as the list's widest number and its two blanks, measured
+    // in the labels' own font, so that every name starts at the same x from entry 1 to the last.
+    const int column = line->fontMetrics().horizontalAdvance(q(std::to_string(sName.upperBound()) + "  "));
+    line->setIndent(column);
     if (stop) {
       const std::string stopName = data_.map ? data_.map->Street(stopId) : std::string();
-      line->setText(q(number + fromUtf8("  «") + stopName + fromUtf8("»")));
+      line->setText(q(fromUtf8("«") + stopName + fromUtf8("»")));
     } else {
-      line->setText(q(number + "  " + (name.empty() ? std::string() : name.substr(1))));
+      line->setText(q(name.empty() ? std::string() : name.substr(1)));
     }
     if (!name.empty() && name[0] == '6') {
       QFont f = line->font();
@@ -204,6 +208,8 @@ void torvel_cartslist::AddLines(const StringArray& sName, const StringArray& sCa
     QLabel* num = label(Kind::Number, static_cast<int>(k), 12, qRgb(192, 192, 192));
     num->setText(q(number + "  "));
     num->adjustSize();
+    num->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    num->resize(column, num->height());
     num->move(0, lNextTop_);
     num->show();
     num->raise();

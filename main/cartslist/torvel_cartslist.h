@@ -1,8 +1,8 @@
 #pragma once
-// The result list: one entry per found card, stacked from the top on white. An entry is a blue
-// underlined name line with a grey number over its start, then an optional green announcement
-// line, a building's description and a centred logotype; in kiosk mode a touch strip behind the
-// name line widens the area a finger can hit. Presses, moves and releases anywhere on the list
+// The result list: one entry per found card, stacked from the top on white. An entry is a grey
+// number in a column as wide as the widest number and a blue underlined name line beside it, then
+// an optional green announcement line, a building's description and a centred logotype; in kiosk
+// mode a touch strip behind the name line widens the area a finger can hit. Presses, moves and releases anywhere on the list
 // are reported with the 1-based entry they belong to (0 for the background), so that the
 // container can tell a click from a drag.
 

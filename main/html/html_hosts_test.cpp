@@ -427,7 +427,8 @@ class WelcomeBrowser : public ::testing::Test {
 };
 
 TEST_F(WelcomeBrowser, OpensPagesWithThePlaceholderFilledAndKeepsTheirHistory) {
-  EXPECT_EQ(browser->HTML().geometry(), QRect(23, 20, 800 - 46, browser->HTML().height()));
+  EXPECT_EQ(browser->pageWindow().geometry(), QRect(23, 20, 800 - 46, 600 - 40));
+  EXPECT_EQ(browser->HTML().geometry(), QRect(0, 0, 800 - 46, browser->HTML().height()));
   ASSERT_TRUE(browser->OpenHTMLFromFile(welcomePage));
   const std::string& text = browser->HTML().DocumentHTML();
   EXPECT_NE(text.find("Welcome 100 x 100"), std::string::npos) << text;

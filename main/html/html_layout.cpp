@@ -47,6 +47,11 @@ void HtmlLayout::line(Long x1, Long y1, Long x2, Long y2, Color color) {
   surface_.line(toSurface(x1), toSurface(y1), toSurface(x2), toSurface(y2), color);
 }
 
+void HtmlLayout::drawnPiece(Long left, Long top, Long right, Long bottom, int anchor) {
+  extent_.boxes.push_back({left, top, right, bottom, anchor});
+  drawnDownTo(bottom);
+}
+
 void HtmlLayout::box(Long left, Long top, Long right, Long bottom, Color color) {
   surface_.box(toSurface(left), toSurface(top), toSurface(right), toSurface(bottom), color);
 }
@@ -67,6 +72,8 @@ void HtmlLayout::mLayoutAndDraw(bool drawing) {
   surface_.clear(document_.PageBackColor);
   if (!drawing) extent_.scrollWidth = options_.viewportWidth;
   extent_.scrollHeight = options_.viewportHeight;
+  extent_.contentBottom = 0;
+  extent_.boxes.clear();
   int current = -1;
   try {
     mResetFont();
@@ -87,7 +94,10 @@ void HtmlLayout::mLayoutAndDraw(bool drawing) {
     // The rest of the page keeps the boxes of the previous pass; the pass end still runs.
     if (log_) log_("HTML layout stopped at element " + std::to_string(current) + ": " + fault.what());
   }
-  extent_.layoutHeight = s_.PenY + s_.LineHeight + 2;
+  // The page reaches below its last drawn line by its padding, at least; the scroll range takes
+  // the whole page.
+  extent_.layoutHeight = std::max(s_.PenY + s_.LineHeight + 2, extent_.contentBottom + options_.defaultPadding);
+  extent_.scrollHeight = std::max(extent_.scrollHeight, extent_.layoutHeight);
 }
 
 int HtmlLayout::layoutElement(int i) {
@@ -176,6 +186,7 @@ void HtmlLayout::applyTag(int i) {
       s_.PenX = s_.LeftMargin;
       e.Top = s_.PenY;
       line(s_.LeftMargin, s_.PenY, s_.RightLimit - padding, s_.PenY, surface_.font().color);
+      drawnDownTo(s_.PenY + 1);
       s_.PenY += spacing + 1;
       break;
     case kList: case kOrderedList: {
@@ -339,6 +350,7 @@ void HtmlLayout::listItem(int i) {
     surface_.print(kBullet);
     markerWidth = w(kBullet);
   }
+  drawnDownTo(s_.PenY + s_.LineHeight);
   s_.PenX = roundPx(static_cast<double>(s_.PenX) + markerWidth);
   s_.ContinuationIndent = s_.PenX;
 }
@@ -370,6 +382,8 @@ void HtmlLayout::image(int i) {
     s_.PenX = std::max(s_.LeftMargin, halve(s_.RightLimit - s_.LeftMargin - e.ImageWidth) + s_.LeftMargin);
   }
   s_.PenX += e.HSpace;
+  drawnPiece(s_.PenX, s_.PenY + e.VSpace, s_.PenX + e.ImageWidth + 2 * e.Border,
+             s_.PenY + e.VSpace + e.ImageHeight + 2 * e.Border, s_.OpenAnchor);
   if (e.Border > 0) {
     mDraw3DFrame(true, s_.PenX, s_.PenY + e.VSpace, s_.PenX + e.ImageWidth + e.Border,
                  s_.PenY + e.VSpace + e.ImageHeight + e.Border);

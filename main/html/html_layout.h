@@ -7,6 +7,7 @@
 #include "main/html/html_renderer.h"
 #include "platform/gfx/surface.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -74,6 +75,8 @@ class HtmlLayout {
   void mResetFont();
   void mApplyInlineStyle(int i);
   void mLayoutTextRun(int& index, Long leftMargin, Long rightInset);
+  // A word was printed from `left` to `right` on the current line, whose pieces start at `firstPiece`.
+  void notePrinted(size_t firstPiece, double left, double right, double height);
 
   // Tables.
   void tableStart(int i);
@@ -92,6 +95,9 @@ class HtmlLayout {
   Long lineHeightOfFont();
   Long listStepOfFont();
   void line(Long x1, Long y1, Long x2, Long y2, Color color);
+  // What the pass drew: a piece that a click can hit, or only how far down the drawing reaches.
+  void drawnPiece(Long left, Long top, Long right, Long bottom, int anchor);
+  void drawnDownTo(Long bottom) { extent_.contentBottom = std::max(extent_.contentBottom, bottom); }
   void box(Long left, Long top, Long right, Long bottom, Color color);
   std::shared_ptr<const platform::gfx::Picture> requestPicture(const std::string& source);
   int scriptEndAfter(int i) const;

@@ -107,8 +107,9 @@ TEST(HtmlTextRuns, LinksStepOverTheBlankBeforeThemAndGetTheirBox) {
   ASSERT_EQ(links.size(), 1u);
   EXPECT_EQ(links[0].href, "x");
   EXPECT_EQ(links[0].title, "t");
-  // The box starts before the stepped-over blank and ends after the last word.
-  EXPECT_EQ(links[0].left, 18);
+  // The box is where the link was drawn: from its first word (after the stepped-over blank) to the
+  // end of its last word, one line high.
+  EXPECT_EQ(links[0].left, 24);
   EXPECT_EQ(links[0].top, 0);
   EXPECT_EQ(links[0].right, 72);
   EXPECT_EQ(links[0].bottom, 13);

@@ -31,11 +31,25 @@ struct LinkBox {
   Long left = -1, top = -1, right = -1, bottom = -1;  // -1 when the layout never reached the link
 };
 
+// A piece of the page where the drawing pass put it: one line's words under one anchor (or under
+// none), or an image. Right and bottom are exclusive. Hit-testing, the document's height and the
+// scroll range read these, so that a click lands on what is drawn under the pointer.
+struct PageBox {
+  Long left = 0, top = 0, right = 0, bottom = 0;
+  int anchor = -1;  // index of the A element around it; -1 for none
+};
+
 struct LayoutExtent {
   Long layoutHeight = 0;  // the document's height
   Long scrollWidth = 0;   // the document's extent for scroll bars
   Long scrollHeight = 0;
+  Long contentBottom = 0;      // below everything the pass drew: text lines, images, rules, tables
+  std::vector<PageBox> boxes;  // text line pieces and images, in drawing order
 };
+
+// How a point is tested against a link's pieces: with their edges (presses and releases) or
+// strictly inside (the hover pointer).
+enum class HitTest { kWithEdges, kInside };
 
 class HtmlRenderer {
  public:
@@ -57,7 +71,11 @@ class HtmlRenderer {
   // The page colour of the loaded document for the next layout (a host's new back colour).
   void setPageBackColor(platform::gfx::Color color) { document_.PageBackColor = color; }
   const LayoutExtent& extent() const { return extent_; }
+  // Each link's drawn extent: the smallest box around its pieces.
   std::vector<LinkBox> linkBoxes() const;
+  // The position in Anchors of the first anchor one of whose drawn pieces holds the point (page
+  // pixels), counting only anchors with an HREF when `linksOnly`; -1 for none.
+  int anchorAt(double x, double y, HitTest test, bool linksOnly) const;
 
  private:
   HtmlOptions options_;
@@ -65,6 +83,7 @@ class HtmlRenderer {
   LogSink log_;
   HtmlDocument document_;
   LayoutExtent extent_;
+  std::vector<int> anchorPosition_;  // for each element, its position in Anchors, or -1
 };
 
 }  // namespace html

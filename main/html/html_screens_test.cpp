@@ -3,8 +3,7 @@
 // and a difference picture are then written beside the build. QELVAR_UPDATE_SCREENS=1 writes the
 // goldens instead (testdata/update_screens.sh).
 
-#include "main/cards/cart_to_html.h"
-#include "main/cards/rubric_names.h"
+#include "main/html/card_page_test_support.h"
 #include "main/html/torvel_shtml_sc.h"
 #include "main/html/torvel_welcome.h"
 #include "main/html/widget_test_support.h"
@@ -88,25 +87,8 @@ TEST_F(Screens, WelcomePage) {
   expectMatchesGolden(browser.grab().toImage(), "welcome_800x600");
 }
 
-std::string u8(const char* text) { return platform::text::fromUtf8(text); }
-
-// Card pages as the card directory builds them.
-std::string cardPage(CartRecord card) {
-  RubricNames rubrics;
-  rubrics.Set(1102, u8("Аптеки"));
-  rubrics.Set(1205, u8("Оптовая торговля лекарствами"));
-  std::vector<std::string> badPhones;
-  CardPageEnv env;
-  env.appFolder = "/opt/qelvarru/";
-  env.kioskMode = true;  // no edit link: its picture comes later with the program's resources
-  env.rubrics = &rubrics;
-  env.badPhones = &badPhones;
-  env.phones = {"3852", u8("Связь"), "271"};
-  card.FilePath = "/data/carts/CA0001.txt";
-  const auto fault = torvel_main::CartToHTML(card, env);
-  EXPECT_FALSE(fault);
-  return card.PageHtml;
-}
+using testing::cardPage;
+using testing::u8;
 
 CartRecord namedCard() {
   CartRecord card;

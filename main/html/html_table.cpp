@@ -208,8 +208,13 @@ void HtmlLayout::tableEnd(int i) {
     s_.RightLimit = roundPx(surface_.width());
     s_.InTable = false;
   }
-  // The next block starts right below the table.
-  s_.PenY = f.TableTop + f.TableHeight - halve(f.FrameSpacing) + f.FrameBorder - options_.defaultPadding;
+  // The next block starts right below the table: never above the table's own bottom, which its rows,
+  // background and frame reach (a padding taken off here would put the next line, or a rule, over
+  // the table's last row).
+  const Long tableBottom = f.TableTop + f.TableHeight + f.FrameSpacing;
+  drawnDownTo(tableBottom);
+  s_.PenY = std::max(tableBottom,
+                     f.TableTop + f.TableHeight - halve(f.FrameSpacing) + f.FrameBorder - options_.defaultPadding);
   s_.LineHeight = 0;
 }
 

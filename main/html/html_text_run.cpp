@@ -3,6 +3,8 @@
 
 #include "main/html/html_layout.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace html {
@@ -86,6 +88,20 @@ void HtmlLayout::mApplyInlineStyle(int i) {
     default:
       break;
   }
+}
+
+void HtmlLayout::notePrinted(size_t firstPiece, double left, double right, double height) {
+  // Words of one anchor printed one after another on a line make one piece, with the blanks between.
+  const int anchor = s_.OpenAnchor;
+  const Long top = s_.PenY;
+  if (extent_.boxes.size() > firstPiece && extent_.boxes.back().anchor == anchor) {
+    PageBox& last = extent_.boxes.back();
+    last.right = std::max(last.right, static_cast<Long>(std::ceil(right)));
+    last.bottom = std::max(last.bottom, top + static_cast<Long>(std::ceil(height)));
+    return;
+  }
+  drawnPiece(static_cast<Long>(std::floor(left)), top, static_cast<Long>(std::ceil(right)),
+             top + static_cast<Long>(std::ceil(height)), anchor);
 }
 
 void HtmlLayout::mLayoutTextRun(int& index, Long leftMargin, Long rightInset) {
@@ -182,6 +198,7 @@ void HtmlLayout::mLayoutTextRun(int& index, Long leftMargin, Long rightInset) {
   for (size_t n0 = 0; n0 < lines.size(); ++n0) {
     const Line& ln = lines[n0];
     const double extent = static_cast<double>(ln.extent);
+    const size_t firstPiece = extent_.boxes.size();
     if (n0 == 0 && s_.PenX != leftMargin && s_.PenX + rightInset != leftMargin) {
       runIndent -= rightInset;  // the run starts in the middle of a line: the pen stays
     } else if (s_.RightLines) {
@@ -257,8 +274,10 @@ void HtmlLayout::mLayoutTextRun(int& index, Long leftMargin, Long rightInset) {
               surface_.setUnderline(options_.underlineLinks);
               s_.LinkPending = false;
             }
+            const double wordLeft = surface_.penX();
             surface_.print(shown(word));
             blankPut = false;
+            notePrinted(firstPiece, wordLeft, surface_.penX(), surface_.textHeight(word));
           }
           s_.PenX = roundPx(surface_.penX());
           if (s_.OpenAnchor >= 0) s_.AnchorRight = s_.PenX;
@@ -273,6 +292,11 @@ void HtmlLayout::mLayoutTextRun(int& index, Long leftMargin, Long rightInset) {
       if (k > ln.lastElement) break;
     }
     lastLineEnd = s_.PenX;
+    // The line's pieces reach down to where the next line starts.
+    for (size_t p = firstPiece; p < extent_.boxes.size(); ++p) {
+      extent_.boxes[p].bottom = std::max(extent_.boxes[p].bottom, s_.PenY + s_.LineHeight);
+      drawnDownTo(extent_.boxes[p].bottom);
+    }
     s_.PenY += s_.LineHeight;
     surface_.setPenY(static_cast<double>(s_.PenY));
     s_.PenX = leftMargin + runIndent;

@@ -219,24 +219,13 @@ const HtmlElement& torvel_html::anchorElement(int position) const {
 int torvel_html::anchorAt(float x, float y) const {
   const double h = props_.enableScroll ? hscScroll_->value() : 0;
   const double v = props_.enableScroll ? vscScroll_->value() : 0;
-  const int count = static_cast<int>(renderer_.document().Anchors.size());
-  for (int a = 0; a < count; ++a) {
-    const HtmlElement& e = anchorElement(a);
-    if (e.Left - h <= x && x <= e.Right - h && e.Top - v <= y && y <= e.Bottom - v) return a;
-  }
-  return -1;
+  return renderer_.anchorAt(x + h, y + v, HitTest::kWithEdges, false);
 }
 
 int torvel_html::linkInside(float x, float y) const {
   const double h = props_.enableScroll ? hscScroll_->value() : 0;
   const double v = props_.enableScroll ? vscScroll_->value() : 0;
-  const int count = static_cast<int>(renderer_.document().Anchors.size());
-  for (int a = 0; a < count; ++a) {
-    const HtmlElement& e = anchorElement(a);
-    if (e.Href.empty()) continue;
-    if (e.Left - h < x && x < e.Right - h && e.Top - v < y && y < e.Bottom - v) return a;
-  }
-  return -1;
+  return renderer_.anchorAt(x + h, y + v, HitTest::kInside, true);
 }
 
 void torvel_html::onPress(const MouseEvent& e) {

@@ -115,8 +115,8 @@ class torvel_html : public QFrame {
   void applyFrame();
   int layoutWidth() const;
 
-  // Positions in Anchors: the first whose box holds the point with its border, or the first link
-  // whose box holds it inside the border; -1 for none.
+  // Positions in Anchors: the first one of whose drawn pieces holds the point with its edges, or
+  // the first link one of whose pieces holds it strictly inside; -1 for none.
   int anchorAt(float x, float y) const;
   int linkInside(float x, float y) const;
   const HtmlElement& anchorElement(int position) const;

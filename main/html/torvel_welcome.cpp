@@ -6,8 +6,12 @@
 #include "platform/text/cp1251.h"
 #include "platform/ui/resources.h"
 
+#include <QKeyEvent>
 #include <QResizeEvent>
+#include <QWheelEvent>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace html {
@@ -41,14 +45,20 @@ bool parseRubric(std::string_view text, int& number) {
 }  // namespace
 
 torvel_welcome::torvel_welcome(ShellServices& shell, WelcomeHost& host, QWidget* parent)
-    : QWidget(parent), shell_(shell), host_(host), html_(new torvel_html(shell.scheduler(), this)) {
+    : QWidget(parent),
+      shell_(shell),
+      host_(host),
+      pageWindow_(new QWidget(this)),
+      html_(new torvel_html(shell.scheduler(), pageWindow_)) {
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, platform::gfx::colorRefToQColor(kBrowserBack));
   setPalette(palette);
   setAutoFillBackground(true);
+  // A click anywhere on the browser gives it the keys that scroll the page.
+  setFocusPolicy(Qt::ClickFocus);
 
   html_->ReadProperties(torvel_html::HostedProperties());
-  html_->move(kPageLeft, kPageTop);
+  pageWindow_->move(kPageLeft, kPageTop);
   html_->setBackColor(kBrowserBack);
   html_->setDefaultFontSize(12);
   html_->setDefaultSpacing(8);
@@ -65,11 +75,84 @@ torvel_welcome::torvel_welcome(ShellServices& shell, WelcomeHost& host, QWidget*
   html_->events().LoadImage = [this](const std::string& source, const std::string& path) {
     return loadImage(source, path);
   };
+  // The page moves with a drag that starts beside its links; the control reports the pointer on
+  // the page, which moves, so it is measured in the browser's window, which does not.
+  auto inWindow = [this](const platform::ui::MouseEvent& e) { return e.moved(0, static_cast<float>(html_->y())); };
+  html_->events().MouseDown = [this, inWindow](const platform::ui::MouseEvent& e) { press(inWindow(e)); };
+  html_->events().MouseMove = [this, inWindow](const platform::ui::MouseEvent& e) { drag(inWindow(e)); };
+  html_->events().MouseUp = [this](const platform::ui::MouseEvent&) { scroll_.Pressed = false; };
+  html_->events().LinkReleased = [this] {
+    ignoreNextLink_ = scroll_.Pressed && dragged_;
+    scroll_.Pressed = false;
+  };
+  html_->events().Complete = [this](Long) { measure(); };
+  measure();
 }
 
 void torvel_welcome::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  platform::ui::resizeNow(html_, std::max(0, width() - 2 * kPageLeft), std::max(0, height() - 2 * kPageTop));
+  pageWindow_->resize(std::max(0, width() - 2 * kPageLeft), std::max(0, height() - 2 * kPageTop));
+  platform::ui::resizeNow(html_, pageWindow_->width(), html_->height());
+  measure();
+}
+
+void torvel_welcome::measure() {
+  scroll_.VisibleHeight = pageWindow_->height();
+  scroll_.SheetHeight = html_->height();
+  scroll_.ScrollLocked = scroll_.VisibleHeight >= scroll_.SheetHeight;
+  placePage();
+}
+
+void torvel_welcome::placePage() {
+  scroll_.ScrollOffset = std::clamp<std::int64_t>(scroll_.ScrollOffset, 0, std::max<std::int64_t>(0, scroll_.maxOffset()));
+  html_->move(0, static_cast<int>(-scroll_.ScrollOffset));
+}
+
+void torvel_welcome::ScrollBy(std::int64_t pixels) {
+  scroll_.ScrollOffset += pixels;
+  placePage();
+}
+
+void torvel_welcome::Wheel(int rotation) {
+  // Touch pads turn in small steps; a notch's worth scrolls a wheel step.
+  wheelPending_ += rotation;
+  const int notches = wheelPending_ / 120;
+  wheelPending_ -= notches * 120;
+  ScrollBy(-static_cast<std::int64_t>(notches) * kWheelStep);
+}
+
+void torvel_welcome::wheelEvent(QWheelEvent* event) { Wheel(event->angleDelta().y()); }
+
+void torvel_welcome::keyPressEvent(QKeyEvent* event) {
+  const std::int64_t page = std::max<std::int64_t>(kLineStep, scroll_.VisibleHeight);
+  switch (event->key()) {
+    case Qt::Key_Up: ScrollBy(-kLineStep); break;
+    case Qt::Key_Down: ScrollBy(kLineStep); break;
+    case Qt::Key_PageUp: ScrollBy(-page); break;
+    case Qt::Key_PageDown: case Qt::Key_Space: ScrollBy(page); break;
+    case Qt::Key_Home: ScrollBy(-scroll_.ScrollOffset); break;
+    case Qt::Key_End: ScrollBy(scroll_.maxOffset() - scroll_.ScrollOffset); break;
+    default: QWidget::keyPressEvent(event); return;
+  }
+}
+
+void torvel_welcome::press(const platform::ui::MouseEvent& e) {
+  setFocus(Qt::MouseFocusReason);
+  scroll_.PressX = e.x;
+  scroll_.PressY = e.y;
+  scroll_.LastDragY = -1;
+  dragged_ = false;
+  scroll_.Pressed = e.button == platform::ui::kLeftButton && !scroll_.ScrollLocked;
+}
+
+void torvel_welcome::drag(const platform::ui::MouseEvent& e) {
+  if (!scroll_.Pressed) return;
+  const double t = shell_.DragThreshold();
+  if (!dragged_ && std::abs(e.x - scroll_.PressX) < t && std::abs(e.y - scroll_.PressY) < t) return;
+  dragged_ = true;
+  const auto y = static_cast<std::int64_t>(std::nearbyint(e.y));
+  if (scroll_.LastDragY != -1) ScrollBy(scroll_.LastDragY - y);  // the page follows the pointer
+  scroll_.LastDragY = y;
 }
 
 bool torvel_welcome::OpenHTMLFromFile(const std::string& sPathToHTML) {
@@ -85,6 +168,7 @@ bool torvel_welcome::OpenHTMLFromFile(const std::string& sPathToHTML) {
   }
   replaceAll(text, kHeightPlaceholder, kHeightValue);
   html_->setDocumentPath(mdlFileSystem::FolderOf(p));
+  scroll_.ScrollOffset = 0;  // a page opens at its top
   html_->setDocumentHTML(text);
   if (goingBack) {
     if (!history_.empty()) history_.pop_back();
@@ -118,6 +202,10 @@ void torvel_welcome::OpenPrev() {
 }
 
 void torvel_welcome::onHyperlink(const std::string& href, const std::string& path) {
+  if (ignoreNextLink_) {
+    ignoreNextLink_ = false;
+    return;
+  }
   shell_.LogEvent(std::string(kLogPrefix) + "Hyperlink    " + href, true);
   host_.SetTabsContextTag(href);
   if (href == "empty" || href == "123") return;

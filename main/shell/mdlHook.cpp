@@ -1,5 +1,6 @@
 #include "main/shell/mdlHook.h"
 
+#include "main/html/torvel_welcome.h"
 #include "main/shell/Form1.h"
 #include "main/shell/window_size.h"
 
@@ -50,6 +51,14 @@ class WheelRouter final : public QObject {
     }
   }
   void send(int keys, int rotation, int x, int y) {
+    // The welcome browser lies over the map: a turn over its page scrolls the page.
+    if (html::torvel_welcome* welcome = form_.WelcomeWindow; welcome && welcome->isVisible()) {
+      QWidget* under = QApplication::widgetAt(x, y);
+      if (under && (under == welcome || welcome->isAncestorOf(under))) {
+        welcome->Wheel(rotation);
+        return;
+      }
+    }
     if (mapHooked && mdlHookMap::PointInWindow(form_.MapWindow, x, y)) {
       form_.MapView().MouseWheel2(form_, keys, rotation, x, y);
       return;

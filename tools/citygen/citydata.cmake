@@ -66,6 +66,9 @@ if(NOT QELVAR_FUZZ)
     COMMENT "Filling the program folders ${_archive} and ${_editor}"
     VERBATIM)
   add_custom_target(city_folders ALL DEPENDS ${_gen}/folders.stamp)
+  # The generated pages alone, for tests that read them without waiting for the program folders.
+  add_custom_target(city_pages DEPENDS ${_gen}/full/manifest.txt)
+  set(QELVAR_CITY_PAGES ${_gen}/full/program/html CACHE INTERNAL "The sample city's generated html folder")
 
   # The resource pictures belong to the directory program.
   target_link_libraries(qelvarru PRIVATE main_resources)

@@ -167,6 +167,17 @@ struct XSession::Impl {
   }
 
   std::vector<Window> windows() const {
+    // A window can go away between listing the tree and asking for its attributes (a tooltip, a
+    // closing dialog): its errors are ignored for the walk, rather than ending the test process.
+    XSync(dpy, False);
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    std::vector<Window> out = windowsIgnoringErrors();
+    XSync(dpy, False);
+    XSetErrorHandler(previous);
+    return out;
+  }
+
+  std::vector<Window> windowsIgnoringErrors() const {
     std::vector<Window> out;
     ::Window root = DefaultRootWindow(dpy), rootReturn = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
