@@ -18,8 +18,9 @@ class Form3 : public QMainWindow {
 
   // Places the window, turns on-top on once; start-up then shows it.
   void Form_Load();
-  // Adds the line at the end of the list and selects it.
+  // Adds the line at the end of the list and selects it; beyond kMaxLines the oldest leaves.
   void AddLine(const std::string& line);
+  static constexpr int kMaxLines = 5000;
 
   void mnHelp_Click();
   void mnServiceOnTop_Click();
@@ -37,4 +38,5 @@ class Form3 : public QMainWindow {
 
  private:
   bool onTop_ = false;
+  bool scrollPending_ = false;
 };

@@ -1,3 +1,4 @@
+#include "main/shell/Form3.h"
 #include "main/shell/log.h"
 #include "main/shell/mdlTime.h"
 #include "main/shell/startup_qt.h"
@@ -155,6 +156,23 @@ TEST_F(StartupWindows, LogWindowInLogModeOutsideKioskMode) {
   EXPECT_EQ(asked.title, "");
   EXPECT_THAT(asked.text, HasSubstr("\r\n\r\n\t" + State().AppFolder + "log/\r\n\r\n"));
   EXPECT_THAT(platform::text::toUtf8(asked.text), HasSubstr("ключ '-log'"));
+}
+
+// A long run keeps the newest lines in view, the newest selected and scrolled to once the event loop
+// turns; the log file has them all.
+TEST(LogWindow, KeepsTheNewestLinesSelectedAndInView) {
+  app();
+  Form3 window;
+  window.show();
+  const int count = Form3::kMaxLines + 25;
+  for (int i = 0; i < count; ++i) window.AddLine("line " + std::to_string(i));
+  EXPECT_EQ(window.lLog->count(), Form3::kMaxLines);
+  EXPECT_EQ(window.lLog->item(0)->text().toStdString(), "line 25");
+  EXPECT_EQ(window.lLog->currentRow(), Form3::kMaxLines - 1);
+  EXPECT_EQ(window.lLog->selectedItems().size(), 1);
+  QCoreApplication::processEvents();
+  QListWidgetItem* last = window.lLog->item(Form3::kMaxLines - 1);
+  EXPECT_TRUE(window.lLog->viewport()->rect().intersects(window.lLog->visualItemRect(last)));
 }
 
 TEST_F(StartupWindows, LogWindowHoldsTheLinesButStaysHiddenInKioskMode) {

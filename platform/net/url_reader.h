@@ -13,8 +13,9 @@
 // fails as "HTTP <code>", so an error page is never taken for data. At most 5 redirects are
 // followed, never from https to http. A read that gets no byte for 60 s fails ("timed out"); one
 // that would pass its byte cap stops ("more than <cap> bytes"). Failure texts: "HTTP <code>",
-// "timed out", "more than <cap> bytes", "too many redirects", "not HTTP", "cut short", or the
-// network's own text (for example "Connection refused").
+// "timed out", "more than <cap> bytes", "too many redirects", "not HTTP", "cut short", "too many
+// interim answers" (a flood of 1xx heads), or the network's own text (for example "Connection
+// refused"). Answers are read by platform/net/http_message.h.
 
 #include <cstdint>
 #include <functional>
