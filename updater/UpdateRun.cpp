@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 
@@ -57,18 +59,22 @@ UpdaterRun::UpdaterRun(RunSetup setup, RunFace& face, UrlSource& listSource, Url
       installer_(installer),
       aru_(listSource, scheduler),
       ar_(fileSource, scheduler),
-      writer_(mdlFileSystem::WriteFileBeside) {
+      writer_([](const std::string&, int fd, std::string_view bytes) -> std::string {
+        return platform::sys::writeAllBytes(fd, bytes) ? "" : std::strerror(errno);
+      }) {
   if (setup_.programFolder.empty() || !platform::sys::isSeparator(setup_.programFolder.back()))
     setup_.programFolder += platform::sys::kSeparator;
   aru_.Complete = [this](const std::string&, std::string data) { listArrived(std::move(data)); };
   aru_.Error = [this](const std::string&) { listFailed(); };
   ar_.Complete = [this](const std::string& key, std::string data) { fileArrived(key, std::move(data)); };
+  ar_.Piece = [this](const std::string& key, std::string_view bytes) { return filePiece(key, bytes); };
   ar_.Error = [this](const std::string& key) { fileFailed(key); };
   ar_.Progress = [this](const std::string& key, std::int64_t, std::int64_t read) { fileProgress(key, read); };
 }
 
 UpdaterRun::~UpdaterRun() {
   for (const auto id : waits_) scheduler_.cancel(id);
+  while (!downloads_.empty()) dropDownload(downloads_.begin()->first);
   if (lockFd_ < 0) return;
   const std::string staging = platform::sys::nativePath(setup_.programFolder) + std::string(kStagingFolder);
   ::unlink((staging + "/" + std::string(kLockName)).c_str());
@@ -114,6 +120,8 @@ void UpdaterRun::Start() {
 
 void UpdaterRun::listFailed() {
   if (listTaken_ || halted_) return;
+  if (const std::string why = aru_.FailureText(std::to_string(setup_.baseNumber)); !why.empty())
+    std::fprintf(stderr, "updater: %s: %s\n", (setup_.base + "update.z").c_str(), why.c_str());
   Halt(captions::NoServer, 1, true);
   halted_ = false;  // a full run still takes a list that arrives late
 }
@@ -273,20 +281,83 @@ UpdateFileRecord* UpdaterRun::record(const std::string& key) {
   return i >= 1 && i <= files_.size() ? &files_[i - 1] : nullptr;
 }
 
+UpdaterRun::Download* UpdaterRun::openDownload(const std::string& key) {
+  UpdateFileRecord* r = record(key);
+  if (!r) return nullptr;
+  Download& d = downloads_[key];
+  if (d.fd >= 0 || !d.error.empty()) return &d;
+  const std::string staged = StagedPath(r->Path);
+  const std::filesystem::path folder = std::filesystem::path(staged).parent_path();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  d.temp = folder.string() + "/." + std::filesystem::path(staged).filename().string() + ".XXXXXX";
+  d.fd = ec ? -1 : ::mkstemp(d.temp.data());
+  if (d.fd < 0) {
+    d.error = ec ? ec.message() : std::strerror(errno);
+    d.errorCode = ec ? ec.value() : errno;
+    d.temp.clear();
+  } else {
+    ::fcntl(d.fd, F_SETFD, FD_CLOEXEC);
+  }
+  return &d;
+}
+
+bool UpdaterRun::filePiece(const std::string& key, std::string_view bytes) {
+  Download* d = openDownload(key);
+  if (!d || !d->error.empty()) return false;
+  errno = 0;
+  const std::string error = writer_(StagedPath(record(key)->Path), d->fd, bytes);
+  if (!error.empty()) {
+    d->error = error;
+    d->errorCode = errno;
+    return false;
+  }
+  d->hasher.update(bytes);
+  d->bytes += static_cast<std::int64_t>(bytes.size());
+  return true;
+}
+
+void UpdaterRun::dropDownload(const std::string& key) {
+  const auto it = downloads_.find(key);
+  if (it == downloads_.end()) return;
+  if (it->second.fd >= 0) ::close(it->second.fd);
+  if (!it->second.temp.empty()) ::unlink(it->second.temp.c_str());
+  if (!it->second.error.empty()) noteWriteFailure(it->second);
+  downloads_.erase(it);
+}
+
+void UpdaterRun::noteWriteFailure(const Download& d) {
+  writeFailure_ = d.errorCode == ENOSPC || d.errorCode == EDQUOT ? captions::DiskFull
+                  : d.errorCode == EACCES || d.errorCode == EROFS || d.errorCode == EPERM ? captions::NotWritable
+                                                                                          : captions::WriteFailed;
+  std::fprintf(stderr, "updater: cannot write to %s: %s\n",
+               (platform::sys::nativePath(setup_.programFolder) + std::string(kStagingFolder)).c_str(), d.error.c_str());
+}
+
 void UpdaterRun::fileArrived(const std::string& key, std::string data) {
   UpdateFileRecord* r = record(key);
   if (!r) return;
-  if (data.size() > static_cast<std::size_t>(r->Size)) {
+  // A source may bring the body at the end rather than on its way.
+  const bool written = filePiece(key, data);
+  Download& d = downloads_[key];
+  if (!written || d.bytes > r->Size) {
     r->State = UpdateFileRecord::Failed;
-  } else if (GetUpdateHashForByteArray(data) != r->Hash) {
+  } else if (d.hasher.finish() != r->Hash) {
     r->State = UpdateFileRecord::Rejected;
   } else {
-    const std::string staged = StagedPath(r->Path);
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(staged).parent_path(), ec);
-    const std::string error = ec ? ec.message() : writer_(staged, data);
-    r->State = error.empty() ? UpdateFileRecord::Ready : UpdateFileRecord::Failed;
+    // Start writing the bytes out now, without waiting: FlushFile later finds them on their way.
+    ::sync_file_range(d.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    const int fd = std::exchange(d.fd, -1);
+    if (::close(fd) != 0 || ::rename(d.temp.c_str(), StagedPath(r->Path).c_str()) != 0) {
+      d.error = std::strerror(errno);
+      d.errorCode = errno;
+      r->State = UpdateFileRecord::Failed;
+    } else {
+      d.temp.clear();
+      r->State = UpdateFileRecord::Ready;
+    }
   }
+  dropDownload(key);
   StartNext();
 }
 
@@ -294,6 +365,11 @@ void UpdaterRun::fileFailed(const std::string& key) {
   UpdateFileRecord* r = record(key);
   if (!r) return;
   r->State = UpdateFileRecord::Failed;
+  const auto download = downloads_.find(key);
+  if (const std::string why = ar_.FailureText(key);
+      !why.empty() && (download == downloads_.end() || download->second.error.empty()))
+    std::fprintf(stderr, "updater: %s: %s\n", FileUrl(r->Path).c_str(), why.c_str());
+  dropDownload(key);
   StartNext();
 }
 
@@ -326,7 +402,8 @@ void UpdaterRun::StartNext() {
     return;
   }
   // Nothing runs and nothing more will start: the run is over without its files.
-  if (loading == 0 && failed > 0) Halt(rejected ? captions::BadFile : captions::NoServer, 1, true);
+  if (loading == 0 && failed > 0)
+    Halt(rejected ? captions::BadFile : !writeFailure_.empty() ? writeFailure_ : captions::NoServer, 1, true);
 }
 
 void UpdaterRun::FinalCheck() {

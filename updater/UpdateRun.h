@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/scheduler.h"
 #include "updater/torvel_downloader.h"
+#include "updater/update_hash.h"
 #include "updater/update_list.h"
 
 namespace updater {
@@ -71,6 +73,10 @@ inline constexpr std::string_view Verified = "Проверено обновле�
 inline constexpr std::string_view BadFile = "Ошибка в принятом файле. Обновление остановлено";
 inline constexpr std::string_view CannotApply = "Невозможно применить обновление";
 inline constexpr std::string_view Busy = "Обновление уже выполняется";
+// A download that could not be kept in the staging folder.
+inline constexpr std::string_view DiskFull = "Недостаточно места на диске. Обновление остановлено";
+inline constexpr std::string_view NotWritable = "Нет доступа на запись в папку программы. Обновление остановлено";
+inline constexpr std::string_view WriteFailed = "Ошибка записи на диск. Обновление остановлено";
 }  // namespace captions
 
 struct RunSetup {
@@ -86,9 +92,9 @@ struct RunSetup {
 
 class UpdaterRun {
  public:
-  // Writes a verified file to its staged place; empty on success, else why not. Tests put a full
-  // disk here.
-  using FileWriter = std::function<std::string(const std::string& nativePath, std::string_view bytes)>;
+  // Writes a piece of a download to the open file `fd` on its way to `stagedPath`; empty on
+  // success, else why not. Tests put a full disk here.
+  using FileWriter = std::function<std::string(const std::string& stagedPath, int fd, std::string_view bytes)>;
 
   UpdaterRun(RunSetup setup, RunFace& face, UrlSource& listSource, UrlSource& fileSource,
              platform::ui::Scheduler& scheduler, const platform::sys::Clock& clock, UpdateInstaller& installer);
@@ -134,6 +140,8 @@ class UpdaterRun {
   void decideLine(const ListLine& line);
   void AddUpdateFile(const ListLine& line, std::int32_t state);
   void fileArrived(const std::string& key, std::string data);
+  bool filePiece(const std::string& key, std::string_view bytes);
+  void dropDownload(const std::string& key);
   void fileFailed(const std::string& key);
   void fileProgress(const std::string& key, std::int64_t read);
   void FinalCheck();
@@ -148,6 +156,20 @@ class UpdaterRun {
   torvel_downloader aru_;
   torvel_downloader ar_;
   FileWriter writer_;
+  // Downloads on their way to the staging folder: a hidden file beside the staged place, and the
+  // hash of what came so far; renamed into place once the whole file arrived with its hash.
+  struct Download {
+    int fd = -1;
+    std::string temp;
+    UpdateHasher hasher;
+    std::int64_t bytes = 0;
+    std::string error;  // why a write failed
+    int errorCode = 0;
+  };
+  Download* openDownload(const std::string& key);
+  void noteWriteFailure(const Download& d);
+  std::string_view writeFailure_;  // the caption of the last write that failed
+  std::map<std::string, Download> downloads_;
 
   UpdateList list_;
   bool listTaken_ = false;

@@ -401,15 +401,21 @@ TEST_F(Run, AFullStagingDiskFailsTheRecord) {
   s.unattended = true;
   s.base = kBase;
   run = std::make_unique<UpdaterRun>(s, face, list_, files_, scheduler, clock, installer);
-  run->setFileWriter([](const std::string& path, std::string_view bytes) -> std::string {
-    if (path.find("/b") != std::string::npos) return "No space left on device";
-    return platform::sys::replaceFileAtomically(path, bytes);
+  run->setFileWriter([](const std::string& path, int fd, std::string_view bytes) -> std::string {
+    if (path.find("/b") != std::string::npos) {
+      errno = ENOSPC;
+      return "No space left on device";
+    }
+    return platform::sys::writeAllBytes(fd, bytes) ? "" : "write";
   });
   run->Start();
   scheduler.advance(1'200);
   EXPECT_EQ(states(), (std::vector<std::int32_t>{2, -1}));
   EXPECT_FALSE(fs::exists(prog() / "update" / "b"));
   EXPECT_EQ(installer.calls, 0);
+  // The cause is named, and nothing half-written stays behind.
+  EXPECT_EQ(face.captions.back(), "Недостаточно места на диске. Обновление остановлено");
+  EXPECT_EQ(std::distance(fs::directory_iterator(prog() / "update"), fs::directory_iterator()), 2);  // a, lock
 }
 
 TEST_F(Run, FinalCheckCatchesAStagedCopyThatChanged) {
@@ -420,7 +426,9 @@ TEST_F(Run, FinalCheckCatchesAStagedCopyThatChanged) {
   s.base = kBase;
   run = std::make_unique<UpdaterRun>(s, face, list_, files_, scheduler, clock, installer);
   // The disk keeps something else than what was written.
-  run->setFileWriter([](const std::string& path, std::string_view) { return platform::sys::replaceFileAtomically(path, "?"); });
+  run->setFileWriter([](const std::string&, int fd, std::string_view) {
+    return platform::sys::writeAllBytes(fd, "?") ? "" : "write";
+  });
   run->Start();
   scheduler.advance(1'200);
   EXPECT_EQ(face.captions.back(), "Ошибка в принятом файле. Обновление остановлено");

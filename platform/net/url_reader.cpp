@@ -171,11 +171,17 @@ struct UrlReader::Impl {
     }
     if (answer.failed()) return fail(name, answer.error());
     if (answer.bodyBytes() != bodyBefore) {
+      if (owner.onBody && !answer.body().empty()) {
+        const auto onBody = owner.onBody;
+        if (!onBody(name, read->answer.takeBody())) return fail(name, "not stored");
+        read = find(name);
+        if (!read) return;
+      }
       reportProgress(name);
       read = find(name);
       if (!read) return;
     }
-    if (answer.done()) complete(name);
+    if (read->answer.done()) complete(name);
   }
 
   void redirect(const std::string& name, Read& read, const std::string& location) {

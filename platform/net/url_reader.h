@@ -53,6 +53,9 @@ class UrlReader {
 
   // `expected` is 0 while the size is unknown (no Content-Length, chunked answers).
   std::function<void(const std::string& name, std::int64_t read, std::int64_t expected)> onProgress;
+  // When set, the body goes here piece by piece as it arrives (memory stays bounded whatever its
+  // size) and onComplete gets only what is left (nothing); false stops the read ("not stored").
+  std::function<bool(const std::string& name, std::string_view piece)> onBody;
   std::function<void(const std::string& name, std::string bytes)> onComplete;
   std::function<void(const std::string& name, const std::string& failure)> onFailure;
 
