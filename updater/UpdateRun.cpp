@@ -16,6 +16,7 @@
 #include "platform/sys/path.h"
 #include "platform/text/cp1251.h"
 #include "updater/file_ops.h"
+#include "updater/list_signature.h"
 #include "updater/update_hash.h"
 
 namespace updater {
@@ -31,6 +32,8 @@ constexpr int kMaxFailures = 3;
 constexpr std::size_t kParallel = 3;
 
 constexpr std::string_view kStagingFolder = "update";
+// The list's signature is read under this name beside the list's own (the base number).
+const std::string kSignatureKey = "sig";
 constexpr std::string_view kLockName = ".updater.lock";
 
 bool isFile(const std::string& native) {
@@ -64,8 +67,19 @@ UpdaterRun::UpdaterRun(RunSetup setup, RunFace& face, UrlSource& listSource, Url
       }) {
   if (setup_.programFolder.empty() || !platform::sys::isSeparator(setup_.programFolder.back()))
     setup_.programFolder += platform::sys::kSeparator;
-  aru_.Complete = [this](const std::string&, std::string data) { listArrived(std::move(data)); };
-  aru_.Error = [this](const std::string&) { listFailed(); };
+  aru_.Complete = [this](const std::string& key, std::string data) {
+    if (key == kSignatureKey) signatureArrived(std::move(data));
+    else listArrived(std::move(data));
+  };
+  aru_.Error = [this](const std::string& key) {
+    if (key != kSignatureKey) return listFailed();
+    if (signatureDone_) return;
+    signatureDone_ = true;
+    std::fprintf(stderr, "updater: the update list is refused: no signature beside it (%s%s: %s)\n",
+                 setup_.base.c_str(), std::string(kSignatureName).c_str(),
+                 aru_.FailureText(kSignatureKey).empty() ? "timed out" : aru_.FailureText(kSignatureKey).c_str());
+    Halt(captions::ListBad, 1, false);
+  };
   ar_.Complete = [this](const std::string& key, std::string data) { fileArrived(key, std::move(data)); };
   ar_.Piece = [this](const std::string& key, std::string_view bytes) { return filePiece(key, bytes); };
   ar_.Error = [this](const std::string& key) { fileFailed(key); };
@@ -135,6 +149,27 @@ void UpdaterRun::listArrived(std::string bytes) {
 }
 
 void UpdaterRun::afterList(const std::string& bytes) {
+  if (setup_.publicKey.empty()) {
+    std::fprintf(stderr, "updater: the update list is not verified (no Updater.PublicKey)\n");
+    takeList(bytes);
+    return;
+  }
+  listBytes_ = bytes;
+  aru_.Start(kSignatureKey, setup_.base + std::string(kSignatureName), kListTimeoutSeconds, kMaxSignatureBytes);
+}
+
+void UpdaterRun::signatureArrived(std::string signature) {
+  if (signatureDone_) return;
+  signatureDone_ = true;
+  if (const std::string why = VerifyList(listBytes_, signature, setup_.publicKey); !why.empty()) {
+    std::fprintf(stderr, "updater: the update list is refused: %s\n", why.c_str());
+    Halt(captions::ListBad, 1, false);
+    return;
+  }
+  takeList(std::exchange(listBytes_, {}));
+}
+
+void UpdaterRun::takeList(const std::string& bytes) {
   UpdateList list;
   if (!ReadUpdateList(bytes, list).empty()) {
     Halt(captions::ListBad, 1, false);
@@ -202,12 +237,15 @@ void UpdaterRun::DesisionAboutWhatToDownload() {
   }
   if (setup_.developerMachine) face_.OpenStatusWindow();
   if (files_.empty()) {
-    DeleteGhostFiles();
+    const std::size_t deleted = DeleteGhostFiles();
     if (setup_.cartsOnly) {
       face_.End(0);
       return;
     }
-    Halt(captions::UpToDate, 0, false);
+    // The files are current, but the run did change the folder: the window says how.
+    std::string caption(captions::UpToDate);
+    if (deleted > 0) caption += std::string(captions::Pruned) + std::to_string(deleted);
+    Halt(caption, 0, false);
     return;
   }
   if (std::all_of(files_.begin(), files_.end(), [](const auto& f) { return f.State == UpdateFileRecord::Ready; })) {
@@ -432,10 +470,12 @@ void UpdaterRun::FinalCheck() {
   installer_.CopyUpdates(*this);
 }
 
-void UpdaterRun::DeleteGhostFiles() {
+std::size_t UpdaterRun::DeleteGhostFiles() {
   // A list that names no archive of a folder says nothing about that folder's archives: pruning it
-  // would delete every one of them.
+  // would delete every one of them. One that names any archive there names all that are current,
+  // so the others go, and each is reported with the reason.
   const std::string root = platform::sys::nativePath(setup_.programFolder);
+  std::size_t deleted = 0;
   auto prune = [&](std::string_view folder, const std::vector<std::string>& patterns) {
     const std::string start = platform::sys::resolveNoCase(root + std::string(folder));
     std::vector<std::string> found;
@@ -444,12 +484,23 @@ void UpdaterRun::DeleteGhostFiles() {
     for (const std::string& file : found) {
       if (file.size() < rootText.size() || !platform::text::equalsNoCase(file.substr(0, rootText.size()), rootText))
         continue;
-      if (listed_.count(ListForm(file.substr(rootText.size())))) continue;
-      ::unlink(platform::sys::nativePath(file).c_str());  // one that cannot be deleted stays
+      const std::string relative = file.substr(rootText.size());
+      if (listed_.count(ListForm(relative))) continue;
+      const std::string native = platform::sys::nativePath(file);
+      if (::unlink(native.c_str()) == 0) {
+        ++deleted;
+        std::fprintf(stderr, "updater: deleted %s: an archive of %s/ that the list of %s does not name\n",
+                     platform::text::toUtf8(relative).c_str(), std::string(folder).c_str(),
+                     platform::text::toUtf8(list_.date).c_str());
+      } else {
+        std::fprintf(stderr, "updater: cannot delete %s (not in the list): %s\n",
+                     platform::text::toUtf8(relative).c_str(), std::strerror(errno));
+      }
     }
   };
   if (listNamesCarts_) prune("carts", {"C?????.z", "G?????.z"});
   if (listNamesRub_) prune("rub", {"*.z"});
+  return deleted;
 }
 
 StartupSettings TakeStartupSettings(const platform::settings::Store& store) {
@@ -478,6 +529,14 @@ CommandLine ParseCommandLine(std::string_view arguments) {
   // The bare words ask for something they do not say: refused rather than taken for a normal run.
   else if (arguments == "gen") c.error = "gen needs a folder";
   else if (arguments == "server") c.error = "server needs an http:// or https:// base";
+  if (c.word == CommandLine::Gen) {
+    // "gen <folder> -key <private key file>"
+    constexpr std::string_view kKeyWord = " -key ";
+    if (const std::size_t at = c.rest.rfind(kKeyWord); at != std::string::npos) {
+      c.key = c.rest.substr(at + kKeyWord.size());
+      c.rest.resize(at);
+    }
+  }
   if (c.word == CommandLine::Server) {
     const std::string scheme = platform::text::lower(c.rest.substr(0, 8));
     const bool web = startsWith(scheme, "http://") ? c.rest.size() > 7 : startsWith(scheme, "https://") && c.rest.size() > 8;

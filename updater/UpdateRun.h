@@ -73,6 +73,8 @@ inline constexpr std::string_view Verified = "Проверено обновле�
 inline constexpr std::string_view BadFile = "Ошибка в принятом файле. Обновление остановлено";
 inline constexpr std::string_view CannotApply = "Невозможно применить обновление";
 inline constexpr std::string_view Busy = "Обновление уже выполняется";
+// Said after UpToDate, with the number, when archives the list does not name were deleted.
+inline constexpr std::string_view Pruned = ". Удалено архивов, которых нет в списке: ";
 // A download that could not be kept in the staging folder.
 inline constexpr std::string_view DiskFull = "Недостаточно места на диске. Обновление остановлено";
 inline constexpr std::string_view NotWritable = "Нет доступа на запись в папку программы. Обновление остановлено";
@@ -88,6 +90,9 @@ struct RunSetup {
   bool unattended = false;
   std::string base;     // the update base in use, ending in "/"
   int baseNumber = 2;   // 1 after the `server` word
+  // Updater.PublicKey: when set, a list is taken only with a good signature beside it
+  // (update.z.sig); when empty, the list is taken unchecked and standard error says so once.
+  std::string publicKey;
 };
 
 class UpdaterRun {
@@ -112,7 +117,9 @@ class UpdaterRun {
   void StartDownloading();
   void StartDownload(std::size_t record);  // from 1
   void StartNext();
-  void DeleteGhostFiles();
+  // Deletes the archives of carts/ and rub/ that the list does not name (only in a folder of which it
+  // names at least one), each reported on standard error; how many went.
+  std::size_t DeleteGhostFiles();
 
   const std::vector<UpdateFileRecord>& UpdateFiles() const { return files_; }
   const RunSetup& setup() const { return setup_; }
@@ -137,6 +144,8 @@ class UpdaterRun {
   void listArrived(std::string bytes);
   void listFailed();
   void afterList(const std::string& bytes);
+  void signatureArrived(std::string signature);
+  void takeList(const std::string& bytes);
   void decideLine(const ListLine& line);
   void AddUpdateFile(const ListLine& line, std::int32_t state);
   void fileArrived(const std::string& key, std::string data);
@@ -173,6 +182,8 @@ class UpdaterRun {
 
   UpdateList list_;
   bool listTaken_ = false;
+  std::string listBytes_;       // the list while its signature is on its way
+  bool signatureDone_ = false;
   std::set<std::string> listed_;
   bool listNamesCarts_ = false, listNamesRub_ = false;
   std::vector<UpdateFileRecord> files_;
@@ -194,6 +205,7 @@ StartupSettings TakeStartupSettings(const platform::settings::Store& store);
 struct CommandLine {
   enum Word { Normal, Copy, Remove, Gen, Pack, Server, RubPages } word = Normal;
   std::string rest;   // the text after the first blank
+  std::string key;    // gen: the private key file after " -key " (the rest ends before it)
   std::string error;  // a `server` base that cannot be used
 };
 CommandLine ParseCommandLine(std::string_view arguments);
