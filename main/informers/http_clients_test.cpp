@@ -53,6 +53,8 @@ std::string socketOutcome(const testsite::Site& site) {
     const std::string bytes = post.ReceivedBytes();
     return "ok " + bytes.substr(bytes.find("\r\n\r\n") + 4);
   }
+  for (auto it = states.rbegin(); it != states.rend(); ++it)
+    if (it->starts_with("receive error")) return *it;
   return post.Status();
 }
 

@@ -147,12 +147,12 @@ void torvel_socketmaster::OnDataArrival(long) {
     reply_.append(bytes.begin(), bytes.end());
     answer_.feed(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
-  if (answer_.failed()) {
-    SetStatus("receive error bad reply");
-    return;
-  }
   if (reply_.size() > kMaxReply) {
     SetStatus("receive error reply too large");
+    return;
+  }
+  if (answer_.failed()) {
+    SetStatus("receive error bad reply");
     return;
   }
   if (answer_.done()) TakeReply();
