@@ -275,7 +275,8 @@ TEST_F(Run, NothingToDoPrunesGhostArchives) {
     if (cardsOnly) {
       EXPECT_EQ(face.ended, 0);
     } else {
-      EXPECT_EQ(face.captions.back(), "Приложение не требует обновления");
+      // The files are current, but the window says that the run deleted two archives.
+      EXPECT_EQ(face.captions.back(), "Приложение не требует обновления. Удалено архивов, которых нет в списке: 2");
       EXPECT_FALSE(face.startEnabled);
       EXPECT_FALSE(face.ended);
     }
@@ -328,27 +329,6 @@ TEST_F(Run, RefusedListChangesNothing) {
   EXPECT_TRUE(files_.started.empty());
   run.reset();
   EXPECT_EQ(snapshot(prog()), before);
-}
-
-// Archives the list does not name go only from a folder of which it names one, and the window says
-// how many went even when nothing was to be fetched.
-TEST_F(Run, PrunedArchivesAreCountedInTheCaption) {
-  install("carts/CA0001.z", "x");
-  install("carts/CA0399.z", "ghost");
-  install("carts/GA0400.z", "ghost");
-  install("rub/r1.z", "kept: the list names nothing in rub/");
-  publish({{"carts/CA0001.z", "x"}});
-  start();
-  EXPECT_EQ(face.captions.back(), "Приложение не требует обновления. Удалено архивов, которых нет в списке: 2");
-  EXPECT_TRUE(fs::exists(prog() / "carts" / "CA0001.z"));
-  EXPECT_FALSE(fs::exists(prog() / "carts" / "CA0399.z"));
-  EXPECT_FALSE(fs::exists(prog() / "carts" / "GA0400.z"));
-  EXPECT_TRUE(fs::exists(prog() / "rub" / "r1.z"));
-
-  run.reset();
-  face = Face{};
-  start();
-  EXPECT_EQ(face.captions.back(), "Приложение не требует обновления");
 }
 
 // With a public key set, only a list with its good signature beside it is taken; anything else is
