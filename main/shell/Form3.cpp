@@ -11,7 +11,6 @@
 #include <QAction>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QItemSelectionModel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QScreen>
@@ -70,14 +69,13 @@ void Form3::AddLine(const std::string& line) {
   // The view holds the newest lines only; the log file keeps them all.
   if (lLog->count() >= kMaxLines) delete lLog->takeItem(0);
   lLog->addItem(text::toQString(line));
-  // The newest line is selected at once, but the list scrolls to it once per turn of the event
-  // loop, however many lines came meanwhile.
-  lLog->selectionModel()->setCurrentIndex(lLog->model()->index(lLog->count() - 1, 0),
-                                          QItemSelectionModel::ClearAndSelect);
-  if (scrollPending_) return;
-  scrollPending_ = true;
+  // Selecting a row lays the whole list out again, so the newest line is selected and scrolled
+  // to once per turn of the event loop, however many lines came meanwhile.
+  if (selectPending_) return;
+  selectPending_ = true;
   QTimer::singleShot(0, this, [this] {
-    scrollPending_ = false;
+    selectPending_ = false;
+    lLog->setCurrentRow(lLog->count() - 1);
     lLog->scrollToBottom();
   });
 }
