@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 
@@ -14,6 +16,7 @@
 #include "platform/sys/path.h"
 #include "platform/text/cp1251.h"
 #include "updater/file_ops.h"
+#include "updater/list_signature.h"
 #include "updater/update_hash.h"
 
 namespace updater {
@@ -29,6 +32,8 @@ constexpr int kMaxFailures = 3;
 constexpr std::size_t kParallel = 3;
 
 constexpr std::string_view kStagingFolder = "update";
+// The list's signature is read under this name beside the list's own (the base number).
+const std::string kSignatureKey = "sig";
 constexpr std::string_view kLockName = ".updater.lock";
 
 bool isFile(const std::string& native) {
@@ -57,18 +62,33 @@ UpdaterRun::UpdaterRun(RunSetup setup, RunFace& face, UrlSource& listSource, Url
       installer_(installer),
       aru_(listSource, scheduler),
       ar_(fileSource, scheduler),
-      writer_(mdlFileSystem::WriteFileBeside) {
+      writer_([](const std::string&, int fd, std::string_view bytes) -> std::string {
+        return platform::sys::writeAllBytes(fd, bytes) ? "" : std::strerror(errno);
+      }) {
   if (setup_.programFolder.empty() || !platform::sys::isSeparator(setup_.programFolder.back()))
     setup_.programFolder += platform::sys::kSeparator;
-  aru_.Complete = [this](const std::string&, std::string data) { listArrived(std::move(data)); };
-  aru_.Error = [this](const std::string&) { listFailed(); };
+  aru_.Complete = [this](const std::string& key, std::string data) {
+    if (key == kSignatureKey) signatureArrived(std::move(data));
+    else listArrived(std::move(data));
+  };
+  aru_.Error = [this](const std::string& key) {
+    if (key != kSignatureKey) return listFailed();
+    if (signatureDone_) return;
+    signatureDone_ = true;
+    std::fprintf(stderr, "updater: the update list is refused: no signature beside it (%s%s: %s)\n",
+                 setup_.base.c_str(), std::string(kSignatureName).c_str(),
+                 aru_.FailureText(kSignatureKey).empty() ? "timed out" : aru_.FailureText(kSignatureKey).c_str());
+    Halt(captions::ListBad, 1, false);
+  };
   ar_.Complete = [this](const std::string& key, std::string data) { fileArrived(key, std::move(data)); };
+  ar_.Piece = [this](const std::string& key, std::string_view bytes) { return filePiece(key, bytes); };
   ar_.Error = [this](const std::string& key) { fileFailed(key); };
   ar_.Progress = [this](const std::string& key, std::int64_t, std::int64_t read) { fileProgress(key, read); };
 }
 
 UpdaterRun::~UpdaterRun() {
   for (const auto id : waits_) scheduler_.cancel(id);
+  while (!downloads_.empty()) dropDownload(downloads_.begin()->first);
   if (lockFd_ < 0) return;
   const std::string staging = platform::sys::nativePath(setup_.programFolder) + std::string(kStagingFolder);
   ::unlink((staging + "/" + std::string(kLockName)).c_str());
@@ -114,6 +134,8 @@ void UpdaterRun::Start() {
 
 void UpdaterRun::listFailed() {
   if (listTaken_ || halted_) return;
+  if (const std::string why = aru_.FailureText(std::to_string(setup_.baseNumber)); !why.empty())
+    std::fprintf(stderr, "updater: %s: %s\n", (setup_.base + "update.z").c_str(), why.c_str());
   Halt(captions::NoServer, 1, true);
   halted_ = false;  // a full run still takes a list that arrives late
 }
@@ -128,6 +150,27 @@ void UpdaterRun::listArrived(std::string bytes) {
 
 void UpdaterRun::afterList(const std::string& bytes) {
   face_.ShowListText(bytes);
+  if (setup_.publicKey.empty()) {
+    std::fprintf(stderr, "updater: the update list is not verified (no Updater.PublicKey)\n");
+    takeList(bytes);
+    return;
+  }
+  listBytes_ = bytes;
+  aru_.Start(kSignatureKey, setup_.base + std::string(kSignatureName), kListTimeoutSeconds, kMaxSignatureBytes);
+}
+
+void UpdaterRun::signatureArrived(std::string signature) {
+  if (signatureDone_) return;
+  signatureDone_ = true;
+  if (const std::string why = VerifyList(listBytes_, signature, setup_.publicKey); !why.empty()) {
+    std::fprintf(stderr, "updater: the update list is refused: %s\n", why.c_str());
+    Halt(captions::ListBad, 1, false);
+    return;
+  }
+  takeList(std::exchange(listBytes_, {}));
+}
+
+void UpdaterRun::takeList(const std::string& bytes) {
   UpdateList list;
   if (!ReadUpdateList(bytes, list).empty()) {
     Halt(captions::ListBad, 1, false);
@@ -195,12 +238,15 @@ void UpdaterRun::DesisionAboutWhatToDownload() {
   }
   if (setup_.developerMachine) face_.OpenStatusWindow();
   if (files_.empty()) {
-    DeleteGhostFiles();
+    const std::size_t deleted = DeleteGhostFiles();
     if (setup_.cartsOnly) {
       face_.End(0);
       return;
     }
-    Halt(captions::UpToDate, 0, false);
+    // The files are current, but the run did change the folder: the window says how.
+    std::string caption(captions::UpToDate);
+    if (deleted > 0) caption += std::string(captions::Pruned) + std::to_string(deleted);
+    Halt(caption, 0, false);
     return;
   }
   if (std::all_of(files_.begin(), files_.end(), [](const auto& f) { return f.State == UpdateFileRecord::Ready; })) {
@@ -274,20 +320,83 @@ UpdateFileRecord* UpdaterRun::record(const std::string& key) {
   return i >= 1 && i <= files_.size() ? &files_[i - 1] : nullptr;
 }
 
+UpdaterRun::Download* UpdaterRun::openDownload(const std::string& key) {
+  UpdateFileRecord* r = record(key);
+  if (!r) return nullptr;
+  Download& d = downloads_[key];
+  if (d.fd >= 0 || !d.error.empty()) return &d;
+  const std::string staged = StagedPath(r->Path);
+  const std::filesystem::path folder = std::filesystem::path(staged).parent_path();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  d.temp = folder.string() + "/." + std::filesystem::path(staged).filename().string() + ".XXXXXX";
+  d.fd = ec ? -1 : ::mkstemp(d.temp.data());
+  if (d.fd < 0) {
+    d.error = ec ? ec.message() : std::strerror(errno);
+    d.errorCode = ec ? ec.value() : errno;
+    d.temp.clear();
+  } else {
+    ::fcntl(d.fd, F_SETFD, FD_CLOEXEC);
+  }
+  return &d;
+}
+
+bool UpdaterRun::filePiece(const std::string& key, std::string_view bytes) {
+  Download* d = openDownload(key);
+  if (!d || !d->error.empty()) return false;
+  errno = 0;
+  const std::string error = writer_(StagedPath(record(key)->Path), d->fd, bytes);
+  if (!error.empty()) {
+    d->error = error;
+    d->errorCode = errno;
+    return false;
+  }
+  d->hasher.update(bytes);
+  d->bytes += static_cast<std::int64_t>(bytes.size());
+  return true;
+}
+
+void UpdaterRun::dropDownload(const std::string& key) {
+  const auto it = downloads_.find(key);
+  if (it == downloads_.end()) return;
+  if (it->second.fd >= 0) ::close(it->second.fd);
+  if (!it->second.temp.empty()) ::unlink(it->second.temp.c_str());
+  if (!it->second.error.empty()) noteWriteFailure(it->second);
+  downloads_.erase(it);
+}
+
+void UpdaterRun::noteWriteFailure(const Download& d) {
+  writeFailure_ = d.errorCode == ENOSPC || d.errorCode == EDQUOT ? captions::DiskFull
+                  : d.errorCode == EACCES || d.errorCode == EROFS || d.errorCode == EPERM ? captions::NotWritable
+                                                                                          : captions::WriteFailed;
+  std::fprintf(stderr, "updater: cannot write to %s: %s\n",
+               (platform::sys::nativePath(setup_.programFolder) + std::string(kStagingFolder)).c_str(), d.error.c_str());
+}
+
 void UpdaterRun::fileArrived(const std::string& key, std::string data) {
   UpdateFileRecord* r = record(key);
   if (!r) return;
-  if (data.size() > static_cast<std::size_t>(r->Size)) {
+  // A source may bring the body at the end rather than on its way.
+  const bool written = filePiece(key, data);
+  Download& d = downloads_[key];
+  if (!written || d.bytes > r->Size) {
     r->State = UpdateFileRecord::Failed;
-  } else if (GetUpdateHashForByteArray(data) != r->Hash) {
+  } else if (d.hasher.finish() != r->Hash) {
     r->State = UpdateFileRecord::Rejected;
   } else {
-    const std::string staged = StagedPath(r->Path);
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(staged).parent_path(), ec);
-    const std::string error = ec ? ec.message() : writer_(staged, data);
-    r->State = error.empty() ? UpdateFileRecord::Ready : UpdateFileRecord::Failed;
+    // Start writing the bytes out now, without waiting: FlushFile later finds them on their way.
+    ::sync_file_range(d.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    const int fd = std::exchange(d.fd, -1);
+    if (::close(fd) != 0 || ::rename(d.temp.c_str(), StagedPath(r->Path).c_str()) != 0) {
+      d.error = std::strerror(errno);
+      d.errorCode = errno;
+      r->State = UpdateFileRecord::Failed;
+    } else {
+      d.temp.clear();
+      r->State = UpdateFileRecord::Ready;
+    }
   }
+  dropDownload(key);
   StartNext();
 }
 
@@ -295,6 +404,11 @@ void UpdaterRun::fileFailed(const std::string& key) {
   UpdateFileRecord* r = record(key);
   if (!r) return;
   r->State = UpdateFileRecord::Failed;
+  const auto download = downloads_.find(key);
+  if (const std::string why = ar_.FailureText(key);
+      !why.empty() && (download == downloads_.end() || download->second.error.empty()))
+    std::fprintf(stderr, "updater: %s: %s\n", FileUrl(r->Path).c_str(), why.c_str());
+  dropDownload(key);
   StartNext();
 }
 
@@ -327,7 +441,8 @@ void UpdaterRun::StartNext() {
     return;
   }
   // Nothing runs and nothing more will start: the run is over without its files.
-  if (loading == 0 && failed > 0) Halt(rejected ? captions::BadFile : captions::NoServer, 1, true);
+  if (loading == 0 && failed > 0)
+    Halt(rejected ? captions::BadFile : !writeFailure_.empty() ? writeFailure_ : captions::NoServer, 1, true);
 }
 
 void UpdaterRun::FinalCheck() {
@@ -356,10 +471,12 @@ void UpdaterRun::FinalCheck() {
   installer_.CopyUpdates(*this);
 }
 
-void UpdaterRun::DeleteGhostFiles() {
+std::size_t UpdaterRun::DeleteGhostFiles() {
   // A list that names no archive of a folder says nothing about that folder's archives: pruning it
-  // would delete every one of them.
+  // would delete every one of them. One that names any archive there names all that are current,
+  // so the others go, and each is reported with the reason.
   const std::string root = platform::sys::nativePath(setup_.programFolder);
+  std::size_t deleted = 0;
   auto prune = [&](std::string_view folder, const std::vector<std::string>& patterns) {
     const std::string start = platform::sys::resolveNoCase(root + std::string(folder));
     std::vector<std::string> found;
@@ -368,12 +485,23 @@ void UpdaterRun::DeleteGhostFiles() {
     for (const std::string& file : found) {
       if (file.size() < rootText.size() || !platform::text::equalsNoCase(file.substr(0, rootText.size()), rootText))
         continue;
-      if (listed_.count(ListForm(file.substr(rootText.size())))) continue;
-      ::unlink(platform::sys::nativePath(file).c_str());  // one that cannot be deleted stays
+      const std::string relative = file.substr(rootText.size());
+      if (listed_.count(ListForm(relative))) continue;
+      const std::string native = platform::sys::nativePath(file);
+      if (::unlink(native.c_str()) == 0) {
+        ++deleted;
+        std::fprintf(stderr, "updater: deleted %s: an archive of %s/ that the list of %s does not name\n",
+                     platform::text::toUtf8(relative).c_str(), std::string(folder).c_str(),
+                     platform::text::toUtf8(list_.date).c_str());
+      } else {
+        std::fprintf(stderr, "updater: cannot delete %s (not in the list): %s\n",
+                     platform::text::toUtf8(relative).c_str(), std::strerror(errno));
+      }
     }
   };
   if (listNamesCarts_) prune("carts", {"C?????.z", "G?????.z"});
   if (listNamesRub_) prune("rub", {"*.z"});
+  return deleted;
 }
 
 StartupSettings TakeStartupSettings(const platform::settings::Store& store) {
@@ -402,6 +530,14 @@ CommandLine ParseCommandLine(std::string_view arguments) {
   // The bare words ask for something they do not say: refused rather than taken for a normal run.
   else if (arguments == "gen") c.error = "gen needs a folder";
   else if (arguments == "server") c.error = "server needs an http:// or https:// base";
+  if (c.word == CommandLine::Gen) {
+    // "gen <folder> -key <private key file>"
+    constexpr std::string_view kKeyWord = " -key ";
+    if (const std::size_t at = c.rest.rfind(kKeyWord); at != std::string::npos) {
+      c.key = c.rest.substr(at + kKeyWord.size());
+      c.rest.resize(at);
+    }
+  }
   if (c.word == CommandLine::Server) {
     const std::string scheme = platform::text::lower(c.rest.substr(0, 8));
     const bool web = startsWith(scheme, "http://") ? c.rest.size() > 7 : startsWith(scheme, "https://") && c.rest.size() > 8;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/scheduler.h"
 #include "updater/torvel_downloader.h"
+#include "updater/update_hash.h"
 #include "updater/update_list.h"
 
 namespace updater {
@@ -73,6 +75,12 @@ inline constexpr std::string_view Verified = "Проверено обновле�
 inline constexpr std::string_view BadFile = "Ошибка в принятом файле. Обновление остановлено";
 inline constexpr std::string_view CannotApply = "Невозможно применить обновление";
 inline constexpr std::string_view Busy = "Обновление уже выполняется";
+// Said after UpToDate, with the number, when archives the list does not name were deleted.
+inline constexpr std::string_view Pruned = ". Удалено архивов, которых нет в списке: ";
+// A download that could not be kept in the staging folder.
+inline constexpr std::string_view DiskFull = "Недостаточно места на диске. Обновление остановлено";
+inline constexpr std::string_view NotWritable = "Нет доступа на запись в папку программы. Обновление остановлено";
+inline constexpr std::string_view WriteFailed = "Ошибка записи на диск. Обновление остановлено";
 }  // namespace captions
 
 struct RunSetup {
@@ -84,13 +92,16 @@ struct RunSetup {
   bool unattended = false;
   std::string base;     // the update base in use, ending in "/"
   int baseNumber = 2;   // 1 after the `server` word
+  // Updater.PublicKey: when set, a list is taken only with a good signature beside it
+  // (update.z.sig); when empty, the list is taken unchecked and standard error says so once.
+  std::string publicKey;
 };
 
 class UpdaterRun {
  public:
-  // Writes a verified file to its staged place; empty on success, else why not. Tests put a full
-  // disk here.
-  using FileWriter = std::function<std::string(const std::string& nativePath, std::string_view bytes)>;
+  // Writes a piece of a download to the open file `fd` on its way to `stagedPath`; empty on
+  // success, else why not. Tests put a full disk here.
+  using FileWriter = std::function<std::string(const std::string& stagedPath, int fd, std::string_view bytes)>;
 
   UpdaterRun(RunSetup setup, RunFace& face, UrlSource& listSource, UrlSource& fileSource,
              platform::ui::Scheduler& scheduler, const platform::sys::Clock& clock, UpdateInstaller& installer);
@@ -108,7 +119,9 @@ class UpdaterRun {
   void StartDownloading();
   void StartDownload(std::size_t record);  // from 1
   void StartNext();
-  void DeleteGhostFiles();
+  // Deletes the archives of carts/ and rub/ that the list does not name (only in a folder of which it
+  // names at least one), each reported on standard error; how many went.
+  std::size_t DeleteGhostFiles();
 
   const std::vector<UpdateFileRecord>& UpdateFiles() const { return files_; }
   const RunSetup& setup() const { return setup_; }
@@ -133,9 +146,13 @@ class UpdaterRun {
   void listArrived(std::string bytes);
   void listFailed();
   void afterList(const std::string& bytes);
+  void signatureArrived(std::string signature);
+  void takeList(const std::string& bytes);
   void decideLine(const ListLine& line);
   void AddUpdateFile(const ListLine& line, std::int32_t state);
   void fileArrived(const std::string& key, std::string data);
+  bool filePiece(const std::string& key, std::string_view bytes);
+  void dropDownload(const std::string& key);
   void fileFailed(const std::string& key);
   void fileProgress(const std::string& key, std::int64_t read);
   void FinalCheck();
@@ -150,9 +167,25 @@ class UpdaterRun {
   torvel_downloader aru_;
   torvel_downloader ar_;
   FileWriter writer_;
+  // Downloads on their way to the staging folder: a hidden file beside the staged place, and the
+  // hash of what came so far; renamed into place once the whole file arrived with its hash.
+  struct Download {
+    int fd = -1;
+    std::string temp;
+    UpdateHasher hasher;
+    std::int64_t bytes = 0;
+    std::string error;  // why a write failed
+    int errorCode = 0;
+  };
+  Download* openDownload(const std::string& key);
+  void noteWriteFailure(const Download& d);
+  std::string_view writeFailure_;  // the caption of the last write that failed
+  std::map<std::string, Download> downloads_;
 
   UpdateList list_;
   bool listTaken_ = false;
+  std::string listBytes_;       // the list while its signature is on its way
+  bool signatureDone_ = false;
   std::set<std::string> listed_;
   bool listNamesCarts_ = false, listNamesRub_ = false;
   std::vector<UpdateFileRecord> files_;
@@ -174,6 +207,7 @@ StartupSettings TakeStartupSettings(const platform::settings::Store& store);
 struct CommandLine {
   enum Word { Normal, Copy, Remove, Gen, Pack, Server, RubPages } word = Normal;
   std::string rest;   // the text after the first blank
+  std::string key;    // gen: the private key file after " -key " (the rest ends before it)
   std::string error;  // a `server` base that cannot be used
 };
 CommandLine ParseCommandLine(std::string_view arguments);

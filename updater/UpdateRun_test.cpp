@@ -12,6 +12,7 @@
 #include "platform/sys/atomic_file.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/scheduler.h"
+#include "updater/list_signature.h"
 #include "updater/updater_test_support.h"
 
 using namespace updater;
@@ -115,8 +116,9 @@ class Run : public ::testing::Test {
     list_.bodies[kBase + "update.z"] = listText(body, date);
   }
 
-  void start(bool cartsOnly = false, bool developer = false, bool unattended = false) {
+  void start(bool cartsOnly = false, bool developer = false, bool unattended = false, std::string publicKey = {}) {
     RunSetup s;
+    s.publicKey = std::move(publicKey);
     s.programFolder = prog().string() + "/";
     s.cartsOnly = cartsOnly;
     s.developerMachine = developer;
@@ -273,7 +275,8 @@ TEST_F(Run, NothingToDoPrunesGhostArchives) {
     if (cardsOnly) {
       EXPECT_EQ(face.ended, 0);
     } else {
-      EXPECT_EQ(face.captions.back(), "Приложение не требует обновления");
+      // The files are current, but the window says that the run deleted two archives.
+      EXPECT_EQ(face.captions.back(), "Приложение не требует обновления. Удалено архивов, которых нет в списке: 2");
       EXPECT_FALSE(face.startEnabled);
       EXPECT_FALSE(face.ended);
     }
@@ -326,6 +329,52 @@ TEST_F(Run, RefusedListChangesNothing) {
   EXPECT_TRUE(files_.started.empty());
   run.reset();
   EXPECT_EQ(snapshot(prog()), before);
+}
+
+// With a public key set, only a list with its good signature beside it is taken; anything else is
+// refused like a damaged list, before any file is fetched or deleted.
+TEST_F(Run, ASetPublicKeyTakesOnlyASignedList) {
+  TempFolder keys;
+  writeSigningKey(keys.path() / "one.pem");
+  writeSigningKey(keys.path() / "other.pem");
+  const std::string publicKey = PublicKeyOf((keys.path() / "one.pem").string());
+  const std::string otherKey = PublicKeyOf((keys.path() / "other.pem").string());
+  install("carts/CA0399.z", "ghost");
+  const std::string offer = "Доступно обновление от 05 марта 2024, размер 0.00 МБайт";
+  const std::string refused = "Ошибка получения сведений о обновлении";
+  const struct Case {
+    const char* name;
+    std::string key;
+    std::optional<std::string> signedBytes;  // what the signature beside the list signs; none: no file
+    std::string caption;
+  } cases[] = {
+      {"good signature", publicKey, "list", offer},
+      {"no signature", publicKey, std::nullopt, refused},
+      {"signature of other bytes", publicKey, "other", refused},
+      {"signature by another key", otherKey, "list", refused},
+      {"garbage", publicKey, "garbage", refused},
+      {"no key set: taken unchecked", "", std::nullopt, offer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list_.reset();
+    files_.reset();
+    face = Face{};
+    publish({{"carts/CA0001.z", "x"}});
+    const std::string list = list_.bodies[kBase + "update.z"];
+    if (c.signedBytes) {
+      std::string signature;
+      ASSERT_EQ(SignList(*c.signedBytes == "list" ? list : *c.signedBytes, (keys.path() / "one.pem").string(), signature), "");
+      if (*c.signedBytes == "garbage") signature = "not base64 at all\r\n";
+      list_.bodies[kBase + "update.z.sig"] = signature;
+    }
+    start(false, false, false, c.key);
+    scheduler.advance(1'000);
+    EXPECT_EQ(face.captions.back(), c.caption);
+    EXPECT_TRUE(files_.started.empty());
+    EXPECT_TRUE(fs::exists(prog() / "carts" / "CA0399.z"));
+    run.reset();
+  }
 }
 
 TEST_F(Run, TransferOrderAndAtMostThreeAtOnce) {
@@ -401,15 +450,21 @@ TEST_F(Run, AFullStagingDiskFailsTheRecord) {
   s.unattended = true;
   s.base = kBase;
   run = std::make_unique<UpdaterRun>(s, face, list_, files_, scheduler, clock, installer);
-  run->setFileWriter([](const std::string& path, std::string_view bytes) -> std::string {
-    if (path.find("/b") != std::string::npos) return "No space left on device";
-    return platform::sys::replaceFileAtomically(path, bytes);
+  run->setFileWriter([](const std::string& path, int fd, std::string_view bytes) -> std::string {
+    if (path.find("/b") != std::string::npos) {
+      errno = ENOSPC;
+      return "No space left on device";
+    }
+    return platform::sys::writeAllBytes(fd, bytes) ? "" : "write";
   });
   run->Start();
   scheduler.advance(1'200);
   EXPECT_EQ(states(), (std::vector<std::int32_t>{2, -1}));
   EXPECT_FALSE(fs::exists(prog() / "update" / "b"));
   EXPECT_EQ(installer.calls, 0);
+  // The cause is named, and nothing half-written stays behind.
+  EXPECT_EQ(face.captions.back(), "Недостаточно места на диске. Обновление остановлено");
+  EXPECT_EQ(std::distance(fs::directory_iterator(prog() / "update"), fs::directory_iterator()), 2);  // a, lock
 }
 
 TEST_F(Run, FinalCheckCatchesAStagedCopyThatChanged) {
@@ -420,7 +475,9 @@ TEST_F(Run, FinalCheckCatchesAStagedCopyThatChanged) {
   s.base = kBase;
   run = std::make_unique<UpdaterRun>(s, face, list_, files_, scheduler, clock, installer);
   // The disk keeps something else than what was written.
-  run->setFileWriter([](const std::string& path, std::string_view) { return platform::sys::replaceFileAtomically(path, "?"); });
+  run->setFileWriter([](const std::string&, int fd, std::string_view) {
+    return platform::sys::writeAllBytes(fd, "?") ? "" : "write";
+  });
   run->Start();
   scheduler.advance(1'200);
   EXPECT_EQ(face.captions.back(), "Ошибка в принятом файле. Обновление остановлено");

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,17 @@ namespace fs = std::filesystem;
 
 namespace updater {
 namespace {
+
+// The staging folder's subfolders that the installed files left empty, deepest first (rmdir takes
+// only empty ones); the staging folder itself stays for the run's lock.
+void RemoveEmptyFolders(const std::string& staging) {
+  std::vector<std::string> folders;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_directory(ec) && !it->is_symlink(ec)) folders.push_back(it->path().string());
+  std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (const auto& folder : folders) ::rmdir(folder.c_str());
+}
 
 constexpr int kStepMs = 250;
 constexpr int kQuitSteps = 20;  // the main program polls `command` every 2 s
@@ -184,6 +196,7 @@ void FileInstaller::install() {
     return fail();
   }
   run_->DeleteGhostFiles();
+  RemoveEmptyFolders(root + "update");
   RecordUpdate(*env_.settings, clock_);
   if (run_->setup().cartsOnly) {
     busy_ = false;

@@ -11,7 +11,8 @@ torvel_downloader::torvel_downloader(UrlSource& source, platform::ui::Scheduler&
     stopTimer(name);
     if (Complete) Complete(name, std::move(bytes));
   };
-  source_.failed = [this](const std::string& name, const std::string&) {
+  source_.failed = [this](const std::string& name, const std::string& why) {
+    failures_[name] = why;
     stopTimer(name);
     if (Error) Error(name);
   };
@@ -22,6 +23,7 @@ torvel_downloader::~torvel_downloader() {
   source_.progress = nullptr;
   source_.complete = nullptr;
   source_.failed = nullptr;
+  source_.piece = nullptr;
 }
 
 void torvel_downloader::Start(const std::string& key, const std::string& href, int timeoutSeconds,
@@ -35,6 +37,9 @@ void torvel_downloader::Start(const std::string& key, const std::string& href, i
       if (Error) Error(timers_[index].tag);  // the read itself goes on
     }));
   }
+  failures_.erase(key);
+  source_.piece = nullptr;
+  if (Piece) source_.piece = [this](const std::string& name, std::string_view bytes) { return Piece && Piece(name, bytes); };
   if (!source_.start(key, href, maxBytes)) {
     // A read that cannot start is a failed read, reported like any other.
     scheduler_.callAfter(0, [this, key] {
@@ -42,6 +47,11 @@ void torvel_downloader::Start(const std::string& key, const std::string& href, i
       if (Error) Error(key);
     });
   }
+}
+
+std::string torvel_downloader::FailureText(const std::string& key) const {
+  const auto it = failures_.find(key);
+  return it == failures_.end() ? std::string() : it->second;
 }
 
 void torvel_downloader::stopTimer(const std::string& key) {

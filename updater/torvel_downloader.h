@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/scheduler.h"
@@ -24,6 +26,9 @@ class UrlSource {
   std::function<void(const std::string& name, std::int64_t read, std::int64_t expected)> progress;
   std::function<void(const std::string& name, std::string bytes)> complete;
   std::function<void(const std::string& name, const std::string& why)> failed;
+  // When set before start, the body is handed over here as it arrives and `complete` brings only
+  // what was not (a source may also bring it all at the end); false stops the read.
+  std::function<bool(const std::string& name, std::string_view bytes)> piece;
 };
 
 class torvel_downloader {
@@ -39,7 +44,12 @@ class torvel_downloader {
              std::int64_t maxBytes = kDefaultMaxBytes);
 
   std::function<void(const std::string& key, std::string data)> Complete;
+  // When set, reads started afterwards hand their bytes here as they arrive (see UrlSource::piece).
+  std::function<bool(const std::string& key, std::string_view bytes)> Piece;
   std::function<void(const std::string& key)> Error;
+  // Why the last read of that key failed, as the transport said ("Connection refused", "HTTP 404",
+  // …); "" when it did not fail or a time-out ended it.
+  std::string FailureText(const std::string& key) const;
   std::function<void(const std::string& key, std::int64_t lMax, std::int64_t lRead)> Progress;
 
   // The timer elements (element 0 exists from the start and is never used), for the curious.
@@ -59,6 +69,7 @@ class torvel_downloader {
   platform::ui::Scheduler& scheduler_;
   std::vector<TimerElement> timers_;
   std::vector<platform::ui::Scheduler::TaskId> tasks_;
+  std::map<std::string, std::string> failures_;
 };
 
 }  // namespace updater

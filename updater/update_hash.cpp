@@ -46,6 +46,21 @@ std::optional<std::string> GetUpdateHashForFile(const std::string& nativePath) {
   return secondStep(context.finish());
 }
 
+struct UpdateHasher::State {
+  md5::Context context;
+};
+
+UpdateHasher::UpdateHasher() : state_(std::make_unique<State>()) {}
+UpdateHasher::~UpdateHasher() = default;
+UpdateHasher::UpdateHasher(UpdateHasher&&) noexcept = default;
+UpdateHasher& UpdateHasher::operator=(UpdateHasher&&) noexcept = default;
+
+void UpdateHasher::update(std::string_view bytes) {
+  state_->context.update(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+std::string UpdateHasher::finish() { return secondStep(state_->context.finish()); }
+
 std::string ListHash(std::string_view cp1251Body) {
   md5::Context context;
   std::array<std::uint8_t, 4096> wide;

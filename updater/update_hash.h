@@ -4,6 +4,7 @@
 // as exact texts.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +18,21 @@ std::string GetUpdateHashForByteArray(std::string_view bytes);
 // The update hash of a file's content, read in pieces so that memory stays bounded whatever its
 // size; nothing when the file cannot be opened or read.
 std::optional<std::string> GetUpdateHashForFile(const std::string& nativePath);
+
+// The update hash of bytes that come in pieces (a download on its way to disk).
+class UpdateHasher {
+ public:
+  UpdateHasher();
+  ~UpdateHasher();
+  UpdateHasher(UpdateHasher&&) noexcept;
+  UpdateHasher& operator=(UpdateHasher&&) noexcept;
+  void update(std::string_view bytes);
+  std::string finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // The hash a list carries over its body: the update hash of the body taken as UTF-16LE text
 // (Windows-1251 characters widened, low byte first).

@@ -1,6 +1,10 @@
 #include "updater/update_list.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -8,6 +12,7 @@
 #include "platform/sys/path.h"
 #include "platform/text/cp1251.h"
 #include "updater/file_ops.h"
+#include "updater/list_signature.h"
 #include "updater/update_hash.h"
 
 namespace updater {
@@ -133,7 +138,8 @@ std::string OfferDate(std::string_view listDate) {
   return day + " " + platform::text::fromUtf8(kMonths[d.month - 1]) + " " + std::string(listDate.substr(0, 4));
 }
 
-GenResult GenUpdateTxt(std::string_view folderText, const platform::sys::Clock& clock) {
+GenResult GenUpdateTxt(std::string_view folderText, const platform::sys::Clock& clock,
+                       const std::string& privateKeyFile) {
   const std::int64_t started = clock.monotonicMs();
   GenResult result;
   std::string folder(folderText);
@@ -165,7 +171,7 @@ GenResult GenUpdateTxt(std::string_view folderText, const platform::sys::Clock& 
   std::string body;
   for (const std::string& file : files) {
     const std::size_t slash = file.find_last_of("\\/");
-    if (file.substr(slash + 1) == "update.z") continue;
+    if (file.substr(slash + 1) == "update.z" || file.substr(slash + 1) == kSignatureName) continue;
     const std::string native = platform::sys::nativePath(file);
     const auto hash = GetUpdateHashForFile(native);
     const std::int64_t size = std::filesystem::file_size(native, ec);
@@ -188,7 +194,21 @@ GenResult GenUpdateTxt(std::string_view folderText, const platform::sys::Clock& 
   std::snprintf(date, sizeof date, "%04d.%02d.%02d %02d:%02d:%02d", now.year, now.month, now.day, now.hour, now.minute,
                 now.second);
   result.text = std::string(date) + "\r\n" + ListHash(body) + "\r\n1\r\n" + body;
-  const std::string error = platform::sys::replaceFileAtomically(nativeFolder + "update.z", result.text);
+  // Signed before anything is written, so that a key that cannot sign changes nothing. An unsigned
+  // list takes away an older signature, which would not match it.
+  std::string signature;
+  if (!privateKeyFile.empty()) {
+    if (std::string why = SignList(result.text, privateKeyFile, signature); !why.empty()) {
+      result.error = why;
+      result.text.clear();
+      return result;
+    }
+  }
+  const std::string signaturePath = nativeFolder + std::string(kSignatureName);
+  std::string error = platform::sys::replaceFileAtomically(nativeFolder + "update.z", result.text);
+  if (error.empty() && !signature.empty()) error = platform::sys::replaceFileAtomically(signaturePath, signature);
+  if (error.empty() && signature.empty() && ::unlink(signaturePath.c_str()) != 0 && errno != ENOENT)
+    error = "cannot delete the old " + signaturePath + ": " + std::strerror(errno);
   if (!error.empty()) {
     result.error = error;
     result.text.clear();

@@ -50,7 +50,10 @@ struct GenResult {
 // `folder` is system text ("\" or "/" separators, a final separator optional). The list is
 // written to the folder's update.z atomically; nothing is written when the folder holds no file
 // or a name Windows-1251 cannot hold.
-GenResult GenUpdateTxt(std::string_view folder, const platform::sys::Clock& clock);
+// With `privateKeyFile`, the list's signature goes beside it as update.z.sig (list_signature.h);
+// without, an update.z.sig left there goes.
+GenResult GenUpdateTxt(std::string_view folder, const platform::sys::Clock& clock,
+                       const std::string& privateKeyFile = {});
 
 // The closing message of `gen`.
 std::string GenMessage(std::int64_t seconds);

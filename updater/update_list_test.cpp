@@ -1,5 +1,6 @@
 // The update hash, the list reader with everything it refuses, the path guard and `gen`.
 
+#include "updater/list_signature.h"
 #include "updater/update_list.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,37 @@ TEST_F(Gen, WritesTheListOfAReleaseFolder) {
                        {inner, "4|" + GetUpdateHashForByteArray(std::string_view("deep"))},
                    }));
   EXPECT_EQ(GenMessage(r.seconds), "0 seconds");
+}
+
+// gen signs with a key file: the signature beside the list verifies with the key's public half and
+// is not listed itself; a later unsigned gen takes the stale signature away; a file that is no key
+// changes nothing.
+TEST_F(Gen, SignsTheListWithAKeyFile) {
+  const fs::path release = t.path() / "rel";
+  const fs::path key = t.path() / "list-key.pem";
+  writeSigningKey(key);
+  put(release / "carts" / "CA0001.z", "abc");
+  const GenResult signed_ = GenUpdateTxt(release.string(), clock, key.string());
+  ASSERT_EQ(signed_.error, "");
+  const std::string signature = slurp(release / "update.z.sig");
+  const std::string publicKey = PublicKeyOf(key.string());
+  EXPECT_EQ(publicKey.size(), 44u);
+  EXPECT_EQ(VerifyList(slurp(release / "update.z"), signature, publicKey), "");
+  EXPECT_EQ(VerifyList(slurp(release / "update.z") + " ", signature, publicKey), "the signature does not match");
+  EXPECT_EQ(VerifyList(slurp(release / "update.z"), "AAAA", publicKey), "not a signature");
+  EXPECT_NE(VerifyList(slurp(release / "update.z"), signature, "short"), "");
+
+  const GenResult again = GenUpdateTxt(release.string(), clock, key.string());  // the signature file stays unlisted
+  ASSERT_EQ(again.error, "");
+  EXPECT_EQ(again.text.find("update.z.sig"), std::string::npos);
+  ASSERT_EQ(GenUpdateTxt(release.string(), clock).error, "");
+  EXPECT_FALSE(fs::exists(release / "update.z.sig"));
+
+  const std::string before = slurp(release / "update.z");
+  put(t.path() / "not-a-key.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
+  EXPECT_NE(GenUpdateTxt(release.string(), clock, (t.path() / "not-a-key.pem").string()).error, "");
+  EXPECT_EQ(slurp(release / "update.z"), before);
+  EXPECT_FALSE(fs::exists(release / "update.z.sig"));
 }
 
 TEST_F(Gen, RefusesWhatItCannotListAndWritesNothing) {

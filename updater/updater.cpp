@@ -1,5 +1,5 @@
 // The update program. The first word of the command line decides what it does: "gen <folder>"
-// writes the update list of a release folder, "pack" rebuilds the card and rubricator archives,
+// writes the update list of a release folder (signed with "-key <private key file>" after it), "pack" rebuilds the card and rubricator archives,
 // "copy" and "remove" belong to the installation, "server <base>" runs an update from another
 // base; anything else runs an update from the program's web site.
 //
@@ -32,6 +32,7 @@
 #include "updater/UpdaterWindow.h"
 #include "updater/install.h"
 #include "updater/install_run.h"
+#include "updater/list_signature.h"
 #include "updater/rubricator_pages.h"
 #include "updater/update_list.h"
 #include "updater/url_source.h"
@@ -92,11 +93,11 @@ int pack(int argc, char** argv) {
   return 0;
 }
 
-int gen(int argc, char** argv, const std::string& folderUtf8) {
+int gen(int argc, char** argv, const std::string& folderUtf8, const std::string& keyFile) {
   bool lossless = true;
   const std::string folder = platform::text::fromUtf8(folderUtf8, &lossless);
   updater::GenResult result;
-  if (lossless) result = updater::GenUpdateTxt(folder, platform::sys::systemClock());
+  if (lossless) result = updater::GenUpdateTxt(folder, platform::sys::systemClock(), keyFile);
   else result.error = "a name Windows-1251 cannot hold: " + folderUtf8;
   if (unattended()) {
     tell(argc, argv, result.error.empty() ? updater::GenMessage(result.seconds) : "updater gen: " + result.error,
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
     return kBadCommandLine;
   }
   if (command.word == updater::CommandLine::Pack) return pack(argc, argv);
-  if (command.word == updater::CommandLine::Gen) return gen(argc, argv, command.rest);
+  if (command.word == updater::CommandLine::Gen) return gen(argc, argv, command.rest, command.key);
   if (command.word == updater::CommandLine::RubPages) return rubpages(argc, argv);
 
   const bool quiet = unattended();
@@ -179,6 +180,7 @@ int main(int argc, char** argv) {
   const std::string defaultBase = web_services::readWebServices(settings).updateBase();
   setup.base = defaultBase;
   setup.baseNumber = 2;
+  setup.publicKey = settings.getSetting("qelvarru", "torvel2009", updater::kPublicKeySetting);
   if (command.word == updater::CommandLine::Server) {
     setup.base = command.rest;
     setup.baseNumber = 1;

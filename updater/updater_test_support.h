@@ -9,6 +9,9 @@
 #include <map>
 #include <string>
 
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
 #include "platform/text/cp1251.h"
 #include "updater/update_hash.h"
 
@@ -34,6 +37,15 @@ class TempFolder {
  private:
   fs::path path_;
 };
+
+// A new Ed25519 private key, written as PEM (what `openssl genpkey -algorithm ed25519` makes).
+inline void writeSigningKey(const fs::path& file) {
+  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
+  std::fclose(f);
+  EVP_PKEY_free(key);
+}
 
 inline void put(const fs::path& file, const std::string& bytes) {
   fs::create_directories(file.parent_path());

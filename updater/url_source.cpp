@@ -22,6 +22,9 @@ class NetSource final : public UrlSource {
   }
 
   bool start(const std::string& name, const std::string& url, std::int64_t maxBytes) override {
+    reader_.onBody = nullptr;
+    if (piece)
+      reader_.onBody = [this](const std::string& n, std::string_view bytes) { return piece && piece(n, bytes); };
     return reader_.start(name, url, maxBytes).empty();
   }
 

@@ -36,3 +36,4 @@ target_sources(${ROOM} PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document_print_run.cpp)
 target_link_libraries(${ROOM} PUBLIC PNG::PNG)
+qelvar_fuzz(NAME files_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/files_fuzz.cpp LIBS ${ROOM} SECONDS 10)

@@ -30,3 +30,4 @@ qelvar_test(NAME card_store_startup_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/card_
 
 qelvar_fuzz(NAME cards_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/cards_fuzz.cpp LIBS ${ROOM}
             CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz_seeds SECONDS 10)
+qelvar_fuzz(NAME rubric_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/rubric_fuzz.cpp LIBS ${ROOM} SECONDS 10)

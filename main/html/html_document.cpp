@@ -295,6 +295,14 @@ std::optional<Color> parseColor(std::string_view value) {
 }
 
 void HtmlDocument::load(std::string_view source, const HtmlOptions& options) {
+  CutReason.clear();
+  if (source.size() > kMaxPageBytes) {
+    // Cut before the last tag that would be split.
+    std::size_t cut = source.rfind('<', kMaxPageBytes);
+    if (cut == std::string_view::npos || cut == 0) cut = kMaxPageBytes;
+    CutReason = "page of " + std::to_string(source.size()) + " bytes cut at " + std::to_string(cut);
+    source = source.substr(0, cut);
+  }
   std::string text(source);
   if (!containsNoCase(text, "<BODY")) text = "<BODY>" + text + "</BODY>";
   if (!containsNoCase(text, "<HTML>")) text = "<HTML>" + text + "</HTML>";
@@ -315,6 +323,7 @@ void HtmlDocument::load(std::string_view source, const HtmlOptions& options) {
   BackgroundImage.clear();
   for (auto& element : Elements) mClassifyElement(element, options);
   mCloseImplicitTags();
+  mCutDeepNesting();
   mCollectAnchors(options);
   mBuildHierarchy();
 }
@@ -628,6 +637,22 @@ void HtmlDocument::mCloseImplicitTags() {
   }
   Elements = std::move(merged);
   BodyIndex = body;
+}
+
+void HtmlDocument::mCutDeepNesting() {
+  int depth = 0;
+  for (size_t j = 1; j < Elements.size(); ++j) {
+    const HtmlElement& e = Elements[j];
+    if (!e.IsTag) continue;
+    if (e.TagType == kTable && ++depth > kMaxTableNesting) {
+      if (!CutReason.empty()) CutReason += "; ";
+      CutReason += "tables nested more than " + std::to_string(kMaxTableNesting) + " deep cut at element " +
+                   std::to_string(j) + " of " + std::to_string(Elements.size());
+      Elements.resize(j);
+      return;
+    }
+    if (e.TagType == kTableEnd && depth > 0) --depth;
+  }
 }
 
 void HtmlDocument::mCollectAnchors(const HtmlOptions& options) {

@@ -16,6 +16,11 @@ namespace html {
 
 class HtmlDocument {
  public:
+  // Beyond these a page is cut, so that laying it out stays quick: bytes of the page's text, and
+  // tables open inside each other (each level lays out the ones within it again).
+  static constexpr std::size_t kMaxPageBytes = 512 * 1024;
+  static constexpr int kMaxTableNesting = 32;
+
   // Replaces the whole document state with the page `text`; the options' font, colour, anchor,
   // image-centring and table-border values are frozen into the elements.
   void load(std::string_view text, const HtmlOptions& options);
@@ -37,8 +42,11 @@ class HtmlDocument {
   Color PageBackColor = 0;
   std::string BackgroundImage;
   int BodyIndex = 0;
+  // Why the last page was cut short ("" when it was whole), for one log line.
+  std::string CutReason;
 
  private:
+  void mCutDeepNesting();
   void mSplitElements();
   void mClassifyElement(HtmlElement& element, const HtmlOptions& options);
   void mApplyTagAttributes(HtmlElement& element, const HtmlOptions& options);

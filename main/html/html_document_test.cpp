@@ -10,6 +10,7 @@ namespace html {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 HtmlDocument parse(std::string_view text, HtmlOptions options = {}) {
   HtmlDocument doc;
@@ -272,6 +273,29 @@ TEST(HtmlParser, UnclosedContainersHoldEverythingAfterThemWithoutRecursion) {
   EXPECT_THAT(doc.Elements[text - 1].Children, ElementsAre(text, text + 1));
   EXPECT_EQ(doc.Elements[text - 1].ChildCount, 1);
   EXPECT_EQ(doc.Elements[text - 2].ChildCount, 2);
+}
+
+// Pages beyond the limits are cut where layout would stop being quick, and say why.
+TEST(HtmlParser, DeepTablesAndHugePagesAreCut) {
+  std::string nested;
+  for (int i = 0; i < 20000; ++i) nested += "<TABLE><TR><TD>";
+  const HtmlDocument deep = parse(nested + "x");
+  int tables = 0;
+  for (const auto& e : deep.Elements) tables += e.TagType == kTable;
+  EXPECT_EQ(tables, HtmlDocument::kMaxTableNesting);
+  EXPECT_THAT(deep.CutReason, HasSubstr("tables nested more than 32 deep"));
+
+  std::string side;  // as many tables one after the other are no nesting
+  for (int i = 0; i < 100; ++i) side += "<TABLE><TR><TD>x</TD></TR></TABLE>";
+  EXPECT_EQ(parse(side).CutReason, "");
+
+  std::string huge;
+  while (huge.size() < 3 * HtmlDocument::kMaxPageBytes) huge += "<A HREF=\"x.html\">link</A> ";
+  const HtmlDocument cut = parse(huge);
+  EXPECT_THAT(cut.CutReason, HasSubstr("bytes cut at"));
+  EXPECT_LE(cut.DocumentHTML.size(), HtmlDocument::kMaxPageBytes + 64);
+  EXPECT_EQ(cut.Elements.back().Text, "</HTML>");  // whole tags only
+  EXPECT_EQ(parse("<B>small</B>").CutReason, "");
 }
 
 TEST(HtmlParser, AnchorsAreListedOnlyWhenEnabled) {

@@ -14,6 +14,10 @@ class ProgramShellServices final : public ShellServices {
               std::string_view folder, int showCommand) override {
     torvel_main::ShellE(window, operation, file, parameters, folder, showCommand);
   }
+  void StartProgram(std::intptr_t window, std::string_view file, std::string_view parameters,
+                    std::string_view folder, int showCommand) override {
+    torvel_main::StartProgram(window, file, parameters, folder, showCommand);
+  }
   bool KioskModeOn() const override { return torvel_main::State().KioskModeOn; }
   double DragThreshold() const override { return torvel_main::State().DragThreshold; }
   std::string AppFolder() const override { return torvel_main::State().AppFolder; }

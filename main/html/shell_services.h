@@ -17,9 +17,14 @@ class ShellServices {
 
   // One log line; an activity line is a user action.
   virtual void LogEvent(const std::string& text, bool activity) = 0;
-  // Opens a document or starts a program; logs only in kiosk mode.
+  // Opens a document or a web address (never runs it); logs only in kiosk mode.
   virtual void ShellE(std::intptr_t window, std::string_view operation, std::string_view file,
                       std::string_view parameters, std::string_view folder, int showCommand) = 0;
+  // Starts a program (the updater); recording stand-ins see it as an "Open" through ShellE.
+  virtual void StartProgram(std::intptr_t window, std::string_view file, std::string_view parameters,
+                            std::string_view folder, int showCommand) {
+    ShellE(window, "Open", file, parameters, folder, showCommand);
+  }
 
   virtual bool KioskModeOn() const = 0;
   // Pixels a press may travel and still count as a click.

@@ -118,6 +118,7 @@ void torvel_html::setDocumentHTML(std::string_view html) {
   options.documentPath = documentPath_;
   renderer_.setOptions(std::move(options));
   renderer_.load(html);
+  if (const std::string& cut = renderer_.document().CutReason; !cut.empty() && log_) log_("HTML page cut: " + cut);
   lastKioskAnchor_ = -1;
   Refresh();
 }

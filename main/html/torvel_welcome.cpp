@@ -222,7 +222,7 @@ void torvel_welcome::onHyperlink(const std::string& href, const std::string& pat
   if (endsWith(href, "adm.html") || endsWith(href, "aeroport.html") || endsWith(href, "rubricator.html")) {
     host_.TabSet2();
   } else if (href == "update") {
-    shell_.ShellE(reinterpret_cast<std::intptr_t>(this), "Open", torvel_main::UpdaterProgram(shell_.AppFolder()), "", "", 0);
+    shell_.StartProgram(reinterpret_cast<std::intptr_t>(this), torvel_main::UpdaterProgram(shell_.AppFolder()), "", "", 0);
     return;
   } else if (href == "add") {
     history_.push_back(shell_.WelcomePageName());

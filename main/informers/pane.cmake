@@ -21,3 +21,5 @@ if(TARGET pane_program_test)
   endfunction()
   cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL qelvar_pane_program_folder)
 endif()
+qelvar_fuzz(NAME feeds_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/feeds_fuzz.cpp LIBS ${ROOM}
+            CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz_seeds/feeds SECONDS 10)

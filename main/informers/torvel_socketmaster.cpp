@@ -13,7 +13,8 @@ constexpr int kTickMs = 10;
 
 bool isTimeout(const std::string& text) {
   return text == "connection timeout" || text == "sending timeout" || text == "receiving timeout" ||
-         text == "receive error timeout" || text == "receive error reply too large";
+         text == "receive error timeout" || text == "receive error reply too large" ||
+         text == "receive error bad reply";
 }
 
 std::string wholeNumber(double value) {
@@ -63,7 +64,7 @@ void torvel_socketmaster::HttpPost(const std::string& server, const std::string&
   uri_ = uri;
   post_ = post;
   connection_ = connection;
-  reply_.clear();
+  ClearReply();
   if (!reconnect) {
     SendRequest();
     return;
@@ -107,7 +108,7 @@ void torvel_socketmaster::SetStatus(const std::string& text) {
   else if (text == "sending") sendingStamp_ = now;
   else if (text == "receiving") receivingStamp_ = now;
   if (isTimeout(text)) {
-    reply_.clear();
+    ClearReply();
     CloseConnection();
   }
   if (onStateChanged) {
@@ -144,98 +145,61 @@ void torvel_socketmaster::OnDataArrival(long) {
   while (socket_->BytesReceived() > 0) {
     socket_->GetData(bytes);
     reply_.append(bytes.begin(), bytes.end());
+    answer_.feed(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
   if (reply_.size() > kMaxReply) {
     SetStatus("receive error reply too large");
     return;
   }
-  const auto complete = CompleteLength(reply_);
-  if (!complete) return;
-  received_ = reply_.substr(0, *complete);
-  reply_.erase(0, *complete);
-  SetStatus("received");
+  if (answer_.failed()) {
+    SetStatus("receive error bad reply");
+    return;
+  }
+  if (answer_.done()) TakeReply();
 }
 
 void torvel_socketmaster::OnCloseSck() {
   if (!reply_.empty()) {
     // Without a length or chunks the close ends the reply; with them, a reply short of its end is broken.
-    const ReplyHead head = ParseReplyHead(reply_);
-    if (reply_.find("\r\n\r\n") != std::string::npos && !head.chunked && !head.hasLength) {
-      received_ = reply_;
-      reply_.clear();
-      SetStatus("received");
-    } else {
-      reply_.clear();
+    answer_.finish();
+    if (!answer_.done()) {
+      ClearReply();
       SetStatus("receive error incomplete reply");
       return;
     }
+    TakeReply();
   }
   SetStatus("closed");
 }
 
-torvel_socketmaster::ReplyHead torvel_socketmaster::ParseReplyHead(const std::string& reply) {
-  ReplyHead head;
-  const auto split = reply.find("\r\n\r\n");
-  const std::string headText = reply.substr(0, split);
-  const std::string body = split == std::string::npos ? std::string() : reply.substr(split + 4);
-  std::size_t start = 0;
-  bool first = true;
-  while (start <= headText.size()) {
-    const auto end = headText.find("\r\n", start);
-    const std::string line = headText.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (first) {
-      head.statusLine = line;
-      first = false;
-    } else if (line == "Transfer-Encoding: chunked") {
-      head.chunked = true;
-      head.length = std::strtol(body.substr(0, body.find("\r\n")).c_str(), nullptr, 16);
-      head.hasLength = true;
-    } else if (line.rfind("Content-Length: ", 0) == 0) {
-      head.length = std::strtol(line.c_str() + 16, nullptr, 10);
-      head.hasLength = true;
-    }
-    if (end == std::string::npos) break;
-    start = end + 2;
-  }
-  return head;
+void torvel_socketmaster::TakeReply() {
+  // Interim answers before it are not part of the reply; bytes after it start the next one.
+  const std::size_t start = answer_.finalHeadOffset();
+  const std::size_t end = answer_.consumed();
+  received_ = reply_.substr(start, end - start);
+  std::string rest = reply_.substr(end);
+  ClearReply();
+  reply_ = std::move(rest);
+  answer_.feed(reply_);
+  SetStatus("received");
+}
+
+void torvel_socketmaster::ClearReply() {
+  reply_.clear();
+  answer_ = NewReader();
+}
+
+platform::net::HttpMessageReader torvel_socketmaster::NewReader() {
+  platform::net::HttpMessageReader::Limits limits;
+  limits.maxBody = kMaxReply;
+  return platform::net::HttpMessageReader(limits);
 }
 
 std::optional<std::size_t> torvel_socketmaster::CompleteLength(const std::string& reply) {
-  const auto split = reply.find("\r\n\r\n");
-  if (split == std::string::npos) return std::nullopt;
-  const std::size_t bodyStart = split + 4;
-  const ReplyHead head = ParseReplyHead(reply);
-  if (head.chunked) {
-    std::size_t at = bodyStart;
-    for (;;) {
-      const auto lineEnd = reply.find("\r\n", at);
-      if (lineEnd == std::string::npos) return std::nullopt;
-      char* end = nullptr;
-      const std::string line = reply.substr(at, lineEnd - at);
-      const unsigned long size = std::strtoul(line.c_str(), &end, 16);
-      if (end == line.c_str()) return reply.size();  // broken framing: take what is there
-      at = lineEnd + 2;
-      if (size == 0) {
-        // The last chunk, then trailers up to an empty line.
-        const auto trailerEnd = reply.find("\r\n", at);
-        if (trailerEnd == std::string::npos) return std::nullopt;
-        if (trailerEnd == at) return at + 2;
-        const auto blank = reply.find("\r\n\r\n", at);
-        if (blank == std::string::npos) return std::nullopt;
-        return blank + 4;
-      }
-      // A size beyond what arrived waits for more (the reply cap ends a size no reply can meet).
-      if (size > reply.size() || reply.size() - at < size + 2) return std::nullopt;
-      at += size + 2;
-    }
-  }
-  if (head.hasLength) {
-    if (head.length < 0) return reply.size();
-    const std::size_t end = bodyStart + std::size_t(head.length);
-    if (reply.size() < end) return std::nullopt;
-    return end;
-  }
-  return std::nullopt;
+  platform::net::HttpMessageReader reader = NewReader();
+  reader.feed(reply);
+  if (!reader.done()) return std::nullopt;
+  return reader.consumed();
 }
 
 }  // namespace informers

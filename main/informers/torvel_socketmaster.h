@@ -4,10 +4,11 @@
 // "received"; besides "closing", "closed", "request", "error <description>", the time-outs
 // "connection timeout", "sending timeout", "receiving timeout", and the reply errors "receive
 // error wrong socket state", "receive error incomplete reply", "receive error reply too large",
-// "receive error timeout".
+// "receive error timeout", "receive error bad reply" (no HTTP, broken framing, a flood of interim
+// answers).
 //
 // A reply is complete by its own framing (Content-Length, the chunked body up to its last chunk,
-// else the close). A connection waits 5 s for its connect, 10 s for sends and reads that make no
+// else the close), as platform/net/http_message.h reads it; interim (1xx) answers are skipped. A connection waits 5 s for its connect, 10 s for sends and reads that make no
 // progress and 30 s for the reply after the request went out; then it is closed. The time-out
 // timer runs on an injectable scheduler and reads mdlTime::SecondsNow.
 
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "main/informers/CSocketMaster.h"
+#include "platform/net/http_message.h"
 
 namespace platform::ui {
 class Scheduler;
@@ -47,14 +49,6 @@ class torvel_socketmaster {
   // Where the time-out line goes ("<seconds now>    <sending stamp>"): the holding window's caption.
   std::function<void(const std::string& caption)> captionSink;
 
-  // The reply's status line, chunked flag and length as the head gives them.
-  struct ReplyHead {
-    std::string statusLine;
-    bool chunked = false;
-    long length = 0;
-    bool hasLength = false;
-  };
-  static ReplyHead ParseReplyHead(const std::string& reply);
   // True when `reply` holds a whole answer by its framing (a close-delimited one never is).
   static std::optional<std::size_t> CompleteLength(const std::string& reply);
 
@@ -68,6 +62,9 @@ class torvel_socketmaster {
   void Tick();
   void OnDataArrival(long bytesTotal);
   void OnCloseSck();
+  void TakeReply();
+  void ClearReply();
+  static platform::net::HttpMessageReader NewReader();
 
   std::unique_ptr<CSocketMaster> socket_;
   std::unique_ptr<platform::ui::Timer> timer_;
@@ -75,6 +72,7 @@ class torvel_socketmaster {
   std::string status_;
   double connectStamp_ = 0, sendingStamp_ = 0, receivingStamp_ = 0, sentStamp_ = 0;
   std::string reply_;
+  platform::net::HttpMessageReader answer_ = NewReader();
   std::string received_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -155,10 +155,6 @@ TEST(SocketPostFraming, CompleteLengthOfReplies) {
   for (const auto& c : cases) {
     EXPECT_EQ(torvel_socketmaster::CompleteLength(c.reply), c.length) << c.reply;
   }
-  const auto parsed = torvel_socketmaster::ParseReplyHead(chunked + "8b\r\n");
-  EXPECT_EQ(parsed.statusLine, "HTTP/1.1 200 OK");
-  EXPECT_TRUE(parsed.chunked);
-  EXPECT_EQ(parsed.length, 0x8b);
 }
 
 }  // namespace

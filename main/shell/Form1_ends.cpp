@@ -214,7 +214,7 @@ void Form1::weeklyCheck(const std::string& last) {
   mdlMisc::SaveAppSetting(k::RunOnceCartsOnly, "True");
   mdlMisc::SaveAppSetting(k::UpdaterWindowState, "Minimize");
   const std::string program = torvel_main::UpdaterProgram(torvel_main::State().AppFolder);
-  if (!torvel_main::ShellE(static_cast<std::intptr_t>(winId()), "Open", program, "", "", 7)) {
+  if (!torvel_main::StartProgram(static_cast<std::intptr_t>(winId()), program, "", "", 7)) {
     // A later full run from the welcome page must not find a cards-only request waiting.
     log("Updater    NotStarted    " + program);
     mdlMisc::SaveAppSetting(k::RunOnceCartsOnly, "");

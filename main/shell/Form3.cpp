@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -45,6 +46,9 @@ Form3::Form3(QWidget* parent) : QMainWindow(parent) {
   auto* client = new QWidget(this);
   setCentralWidget(client);
   lLog = new QListWidget(client);
+  // Every line is one text line of the same font: the list need not measure each one, which would
+  // make every added line cost more than the one before.
+  lLog->setUniformItemSizes(true);
   client->installEventFilter(this);
   lLog->setFont(platform::gfx::makeFont("Lucida Console", kFontPoints));
   QPalette palette = lLog->palette();
@@ -62,8 +66,18 @@ void Form3::Form_Load() {
 }
 
 void Form3::AddLine(const std::string& line) {
+  // The view holds the newest lines only; the log file keeps them all.
+  if (lLog->count() >= kMaxLines) delete lLog->takeItem(0);
   lLog->addItem(text::toQString(line));
-  lLog->setCurrentRow(lLog->count() - 1);
+  // Selecting a row lays the whole list out again, so the newest line is selected and scrolled
+  // to once per turn of the event loop, however many lines came meanwhile.
+  if (selectPending_) return;
+  selectPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    selectPending_ = false;
+    lLog->setCurrentRow(lLog->count() - 1);
+    lLog->scrollToBottom();
+  });
 }
 
 std::string Form3::HelpText(const std::string& logFolder) {

@@ -18,8 +18,10 @@ class Form3 : public QMainWindow {
 
   // Places the window, turns on-top on once; start-up then shows it.
   void Form_Load();
-  // Adds the line at the end of the list and selects it.
+  // Adds the line at the end of the list; beyond kMaxLines the oldest leaves. The newest line is
+  // selected and in view once the event loop turns.
   void AddLine(const std::string& line);
+  static constexpr int kMaxLines = 5000;
 
   void mnHelp_Click();
   void mnServiceOnTop_Click();
@@ -37,4 +39,5 @@ class Form3 : public QMainWindow {
 
  private:
   bool onTop_ = false;
+  bool selectPending_ = false;
 };

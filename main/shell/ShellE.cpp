@@ -52,8 +52,10 @@ std::vector<std::string> splitArguments(std::string_view parameters) {
 void SetShellLogSink(ShellLogSink sink) { gate().log = std::move(sink); }
 void SetShellKioskMode(bool on) { gate().kiosk = on; }
 
-bool ShellE(std::intptr_t /*window*/, std::string_view operation, std::string_view file, std::string_view parameters,
-            std::string_view folder, int showCommand) {
+namespace {
+
+bool throughGate(std::string_view operation, std::string_view file, std::string_view parameters, std::string_view folder,
+          int showCommand, platform::sys::ShellResult (*run)(const platform::sys::ShellRequest&)) {
   std::string line = "ShellE";
   for (std::string_view part : {operation, file, parameters, folder}) (line += kSep) += part;
   (line += kSep) += std::to_string(showCommand);
@@ -68,12 +70,24 @@ bool ShellE(std::intptr_t /*window*/, std::string_view operation, std::string_vi
   request.target = std::string(file);
   request.arguments = splitArguments(parameters);
   if (folder != "0") request.folder = std::string(folder);
-  const auto result = platform::sys::shellOpen(request);
+  const auto result = run(request);
   if (result == platform::sys::ShellResult::Refused)
     log("ShellE" + std::string(kSep) + "Refused" + std::string(kSep) + std::string(file));
   else if (result == platform::sys::ShellResult::Failed)
     log("ShellE" + std::string(kSep) + "Failed" + std::string(kSep) + std::string(file));
   return result == platform::sys::ShellResult::Started;
+}
+
+}  // namespace
+
+bool ShellE(std::intptr_t /*window*/, std::string_view operation, std::string_view file, std::string_view parameters,
+            std::string_view folder, int showCommand) {
+  return throughGate(operation, file, parameters, folder, showCommand, platform::sys::shellOpen);
+}
+
+bool StartProgram(std::intptr_t /*window*/, std::string_view file, std::string_view parameters,
+                  std::string_view folder, int showCommand) {
+  return throughGate("Open", file, parameters, folder, showCommand, platform::sys::startProgram);
 }
 
 }  // namespace torvel_main

@@ -358,6 +358,10 @@ TEST_F(Folder, ShellGateLogsEveryRequestAndOpensOnlyWhatIsAllowed) {
   fs::permissions(prog, fs::perms::owner_all);
   torvel_main::ShellE(0, "Open", prog, "copy \"10 20\"  x", "", 7);
   ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0], (std::vector<std::string>{"xdg-open", prog}));  // opened, not run
+  started.clear();
+  torvel_main::StartProgram(0, prog, "copy \"10 20\"  x", "", 7);
+  ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started[0], (std::vector<std::string>{prog, "copy", "10 20", "x"}));
 
   platform::sys::setLauncher(nullptr);

@@ -1,3 +1,4 @@
+#include "main/shell/Form3.h"
 #include "main/shell/log.h"
 #include "main/shell/mdlTime.h"
 #include "main/shell/startup_qt.h"
@@ -129,11 +130,13 @@ TEST_F(StartupWindows, LogWindowInLogModeOutsideKioskMode) {
   EXPECT_EQ(log->size(), QSize(686, 297));
   const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
   EXPECT_EQ(log->pos(), QPoint(100, screenHeight - 297 - 100));
-  // Every line of the run's log, the newest selected.
+  // Every line of the run's log, the newest selected once the event loop turns.
   EXPECT_EQ(log->lLog->count(), logFileLines());
+  EXPECT_THAT(log->lLog->item(log->lLog->count() - 1)->text().toStdString(), HasSubstr("Main    Read    >"));
+  // Turning the event loop logs a little more (the window's own events).
+  for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
   EXPECT_EQ(log->lLog->currentRow(), log->lLog->count() - 1);
   EXPECT_EQ(QFontInfo(log->lLog->font()).family(), "DejaVu Sans Mono");
-  EXPECT_THAT(log->lLog->item(log->lLog->count() - 1)->text().toStdString(), HasSubstr("Main    Read    >"));
 
   EXPECT_TRUE(log->OnTop());
   EXPECT_TRUE(log->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -155,6 +158,23 @@ TEST_F(StartupWindows, LogWindowInLogModeOutsideKioskMode) {
   EXPECT_EQ(asked.title, "");
   EXPECT_THAT(asked.text, HasSubstr("\r\n\r\n\t" + State().AppFolder + "log/\r\n\r\n"));
   EXPECT_THAT(platform::text::toUtf8(asked.text), HasSubstr("ключ '-log'"));
+}
+
+// A long run keeps the newest lines in the list, the newest selected and scrolled to once the event
+// loop turns; the log file has them all.
+TEST(LogWindow, KeepsTheNewestLinesSelectedAndInView) {
+  app();
+  Form3 window;
+  window.show();
+  const int count = Form3::kMaxLines + 25;
+  for (int i = 0; i < count; ++i) window.AddLine("line " + std::to_string(i));
+  EXPECT_EQ(window.lLog->count(), Form3::kMaxLines);
+  EXPECT_EQ(window.lLog->item(0)->text().toStdString(), "line 25");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.lLog->currentRow(), Form3::kMaxLines - 1);
+  EXPECT_EQ(window.lLog->selectedItems().size(), 1);
+  QListWidgetItem* last = window.lLog->item(Form3::kMaxLines - 1);
+  EXPECT_TRUE(window.lLog->viewport()->rect().intersects(window.lLog->visualItemRect(last)));
 }
 
 TEST_F(StartupWindows, LogWindowHoldsTheLinesButStaysHiddenInKioskMode) {

@@ -9,42 +9,14 @@
 #include <QTcpSocket>
 #include <QUrl>
 
-#include <charconv>
 #include <map>
 
+#include "platform/net/http_message.h"
 #include "platform/text/qstring.h"
 #include "platform/ui/scheduler.h"
 
 namespace platform::net {
 namespace {
-
-constexpr std::size_t kMaxHead = 64 * 1024;
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
-// The end of an answer's head (past its empty line), or npos while it is not complete.
-std::size_t headEnd(std::string_view in) {
-  std::size_t lineStart = 0;
-  for (;;) {
-    const auto lf = in.find('\n', lineStart);
-    if (lf == std::string_view::npos) return std::string_view::npos;
-    const std::size_t length = lf - lineStart;
-    if (lineStart > 0 && (length == 0 || (length == 1 && in[lineStart] == '\r'))) return lf + 1;
-    lineStart = lf + 1;
-  }
-}
 
 bool isRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -53,8 +25,6 @@ bool isRedirect(int status) {
 }  // namespace
 
 struct UrlReader::Impl {
-  enum class Body { Length, Chunked, UntilClose };
-
   struct Read {
     std::string name;
     QUrl url;
@@ -64,13 +34,8 @@ struct UrlReader::Impl {
     std::int64_t lastByteMs = 0;
     platform::ui::Scheduler::TaskId timer = 0;
 
-    std::string in;  // received, not yet taken
-    bool headDone = false;
-    Body body = Body::UntilClose;
-    std::int64_t announced = -1;  // Content-Length
-    std::int64_t chunkLeft = -1;  // bytes left in the current chunk; -1 before a size line
-    bool chunkTrailer = false;    // the CR LF after a chunk's data is due
-    std::string bytes;
+    HttpMessageReader answer;
+    bool headTaken = false;  // the final head was looked at (status, redirect)
   };
 
   UrlReader& owner;
@@ -114,7 +79,7 @@ struct UrlReader::Impl {
 
   void complete(const std::string& name) {
     auto read = take(name);
-    if (read && owner.onComplete) owner.onComplete(name, std::move(read->bytes));
+    if (read && owner.onComplete) owner.onComplete(name, read->answer.takeBody());
   }
 
   void armIdleTimer(Read& read, std::int64_t delayMs) {
@@ -139,13 +104,10 @@ struct UrlReader::Impl {
     const bool secure = read.url.scheme().compare("https", Qt::CaseInsensitive) == 0;
     QTcpSocket* socket = secure ? new QSslSocket() : new QTcpSocket();
     read.socket = socket;
-    read.in.clear();
-    read.headDone = false;
-    read.body = Body::UntilClose;
-    read.announced = -1;
-    read.chunkLeft = -1;
-    read.chunkTrailer = false;
-    read.bytes.clear();
+    HttpMessageReader::Limits limits;
+    limits.maxBody = read.cap;
+    read.answer = HttpMessageReader(limits);
+    read.headTaken = false;
     const std::string name = read.name;
     if (secure) {
       QObject::connect(static_cast<QSslSocket*>(socket), &QSslSocket::encrypted, socket,
@@ -183,166 +145,43 @@ struct UrlReader::Impl {
     const QByteArray chunk = read->socket->readAll();
     if (chunk.isEmpty()) return;
     read->lastByteMs = scheduler.nowMs();
-    read->in.append(chunk.constData(), std::size_t(chunk.size()));
-    process(name);
+    const std::int64_t before = read->answer.bodyBytes();
+    read->answer.feed(std::string_view(chunk.constData(), std::size_t(chunk.size())));
+    process(name, before);
   }
 
-  // Works through what has arrived; may end the read.
-  void process(const std::string& name) {
+  // Acts on what the answer's reader made of the bytes so far; may end the read.
+  void process(const std::string& name, std::int64_t bodyBefore) {
     Read* read = find(name);
     if (!read) return;
-    if (!read->headDone) {
-      if (read->in.size() >= 5 && !read->in.starts_with("HTTP/")) return fail(name, "not HTTP");
-      const std::size_t end = headEnd(read->in);
-      if (end == std::string::npos) {
-        if (read->in.size() > kMaxHead) fail(name, "not HTTP");
-        return;
+    HttpMessageReader& answer = read->answer;
+    if (answer.headDone() && !read->headTaken) {
+      read->headTaken = true;
+      const int status = answer.status();
+      if (isRedirect(status)) {
+        if (const auto location = answer.header("Location"); location && !location->empty())
+          return redirect(name, *read, *location);
       }
-      const std::string head = read->in.substr(0, end);
-      read->in.erase(0, end);
-      if (!takeHead(name, *read, head)) return;
-      read = find(name);
-      if (!read || !read->headDone) return process(name);  // an interim answer, or a redirect
+      if (status >= 300) return fail(name, "HTTP " + std::to_string(status));
+      if (!answer.failed()) {
+        reportProgress(name);
+        read = find(name);
+        if (!read) return;
+      }
+    }
+    if (answer.failed()) return fail(name, answer.error());
+    if (answer.bodyBytes() != bodyBefore) {
+      if (owner.onBody && !answer.body().empty()) {
+        const auto onBody = owner.onBody;
+        if (!onBody(name, read->answer.takeBody())) return fail(name, "not stored");
+        read = find(name);
+        if (!read) return;
+      }
       reportProgress(name);
       read = find(name);
       if (!read) return;
     }
-    const std::size_t before = read->bytes.size();
-    bool finished = false;
-    switch (read->body) {
-      case Body::Length: {
-        const std::size_t want = std::size_t(read->announced) - read->bytes.size();
-        read->bytes.append(read->in, 0, std::min(want, read->in.size()));
-        read->in.clear();  // bytes beyond the announced length are not part of the answer
-        finished = std::int64_t(read->bytes.size()) == read->announced;
-        break;
-      }
-      case Body::UntilClose:
-        read->bytes += read->in;
-        read->in.clear();
-        break;
-      case Body::Chunked:
-        if (!takeChunks(*read, finished)) return fail(name, "not HTTP");
-        break;
-    }
-    if (std::int64_t(read->bytes.size()) > read->cap)
-      return fail(name, "more than " + std::to_string(read->cap) + " bytes");
-    if (read->bytes.size() != before) {
-      reportProgress(name);
-      read = find(name);
-      if (!read) return;
-    }
-    if (finished) complete(name);
-  }
-
-  // Chunked body: false when the framing is broken.
-  static bool takeChunks(Read& read, bool& finished) {
-    std::string& in = read.in;
-    std::size_t pos = 0;
-    for (;;) {
-      if (read.chunkTrailer) {
-        const auto lf = in.find('\n', pos);
-        if (lf == std::string::npos) break;
-        if (trim(std::string_view(in).substr(pos, lf - pos)) != "") return false;
-        pos = lf + 1;
-        read.chunkTrailer = false;
-      }
-      if (read.chunkLeft < 0) {
-        const auto lf = in.find('\n', pos);
-        if (lf == std::string::npos) {
-          if (in.size() - pos > 1024) return false;
-          break;
-        }
-        std::string_view line = trim(std::string_view(in).substr(pos, lf - pos));
-        line = line.substr(0, line.find(';'));
-        std::uint64_t size = 0;
-        const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), size, 16);
-        if (line.empty() || ec != std::errc() || end != line.data() + line.size() || size > (1ull << 40))
-          return false;
-        pos = lf + 1;
-        if (size == 0) {
-          finished = true;  // trailers, if any, are not read
-          break;
-        }
-        read.chunkLeft = std::int64_t(size);
-      }
-      const std::size_t take = std::min<std::size_t>(std::size_t(read.chunkLeft), in.size() - pos);
-      read.bytes.append(in, pos, take);
-      pos += take;
-      read.chunkLeft -= std::int64_t(take);
-      if (read.chunkLeft > 0) break;
-      read.chunkLeft = -1;
-      read.chunkTrailer = true;
-    }
-    in.erase(0, pos);
-    return true;
-  }
-
-  // Reads a head; false when the read ended (or moved on to a redirect's new connection).
-  bool takeHead(const std::string& name, Read& read, const std::string& head) {
-    std::string_view rest = head;
-    const auto firstEnd = rest.find('\n');
-    const std::string_view statusLine = trim(rest.substr(0, firstEnd));
-    rest.remove_prefix(firstEnd + 1);
-    // "HTTP/1.x NNN reason"
-    const auto space = statusLine.find(' ');
-    int status = 0;
-    if (space != std::string_view::npos && statusLine.size() >= space + 4) {
-      const std::string_view code = statusLine.substr(space + 1, 3);
-      std::from_chars(code.data(), code.data() + 3, status);
-    }
-    if (status < 100 || status > 999) {
-      fail(name, "not HTTP");
-      return false;
-    }
-    std::string location;
-    std::int64_t length = -1;
-    bool chunked = false;
-    while (!rest.empty()) {
-      const auto lf = rest.find('\n');
-      const std::string_view line = trim(rest.substr(0, lf));
-      rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
-      const auto colon = line.find(':');
-      if (colon == std::string_view::npos) continue;
-      const std::string_view key = trim(line.substr(0, colon));
-      const std::string_view value = trim(line.substr(colon + 1));
-      if (equalsIgnoreCase(key, "Content-Length")) {
-        std::int64_t n = -1;
-        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-        if (ec != std::errc() || end != value.data() + value.size() || n < 0) {
-          fail(name, "not HTTP");
-          return false;
-        }
-        length = n;
-      } else if (equalsIgnoreCase(key, "Transfer-Encoding")) {
-        chunked = value.find("chunked") != std::string_view::npos;
-      } else if (equalsIgnoreCase(key, "Location")) {
-        location = std::string(value);
-      }
-    }
-    if (status < 200) return true;  // an interim answer; the real head follows
-    if (isRedirect(status) && !location.empty()) {
-      redirect(name, read, location);
-      return false;
-    }
-    if (status >= 300) {
-      fail(name, "HTTP " + std::to_string(status));
-      return false;
-    }
-    if (chunked) read.body = Body::Chunked;
-    else if (length >= 0) read.body = Body::Length;
-    else read.body = Body::UntilClose;
-    read.announced = chunked ? -1 : length;
-    if (read.announced > read.cap) {
-      fail(name, "more than " + std::to_string(read.cap) + " bytes");
-      return false;
-    }
-    read.headDone = true;
-    if (read.body == Body::Length && read.announced == 0) {
-      complete(name);
-      return false;
-    }
-    return true;
+    if (read->answer.done()) complete(name);
   }
 
   void redirect(const std::string& name, Read& read, const std::string& location) {
@@ -362,7 +201,8 @@ struct UrlReader::Impl {
   void reportProgress(const std::string& name) {
     Read* read = find(name);
     if (!read || !owner.onProgress) return;
-    owner.onProgress(name, std::int64_t(read->bytes.size()), read->announced < 0 ? 0 : read->announced);
+    const std::int64_t announced = read->answer.contentLength();
+    owner.onProgress(name, read->answer.bodyBytes(), announced < 0 ? 0 : announced);
   }
 
   void onError(const std::string& name, QAbstractSocket::SocketError error) {
@@ -370,7 +210,7 @@ struct UrlReader::Impl {
     Read* read = find(name);
     if (!read) return;
     // A reset after a complete head of an answer without its end: the answer is cut short.
-    if (read->headDone && error == QAbstractSocket::NetworkError) return onClosed(name);
+    if (read->answer.headDone() && error == QAbstractSocket::NetworkError) return onClosed(name);
     fail(name, platform::text::fromQString(read->socket->errorString()));
   }
 
@@ -383,9 +223,9 @@ struct UrlReader::Impl {
       read = find(name);
       if (!read) return;
     }
-    if (!read->headDone) return fail(name, "not HTTP");
-    if (read->body == Body::UntilClose) return complete(name);
-    fail(name, "cut short");
+    const std::int64_t before = read->answer.bodyBytes();
+    read->answer.finish();
+    process(name, before);
   }
 };
 

@@ -13,8 +13,9 @@
 // fails as "HTTP <code>", so an error page is never taken for data. At most 5 redirects are
 // followed, never from https to http. A read that gets no byte for 60 s fails ("timed out"); one
 // that would pass its byte cap stops ("more than <cap> bytes"). Failure texts: "HTTP <code>",
-// "timed out", "more than <cap> bytes", "too many redirects", "not HTTP", "cut short", or the
-// network's own text (for example "Connection refused").
+// "timed out", "more than <cap> bytes", "too many redirects", "not HTTP", "cut short", "too many
+// interim answers" (a flood of 1xx heads), or the network's own text (for example "Connection
+// refused"). Answers are read by platform/net/http_message.h.
 
 #include <cstdint>
 #include <functional>
@@ -52,6 +53,9 @@ class UrlReader {
 
   // `expected` is 0 while the size is unknown (no Content-Length, chunked answers).
   std::function<void(const std::string& name, std::int64_t read, std::int64_t expected)> onProgress;
+  // When set, the body goes here piece by piece as it arrives (memory stays bounded whatever its
+  // size) and onComplete gets only what is left (nothing); false stops the read ("not stored").
+  std::function<bool(const std::string& name, std::string_view piece)> onBody;
   std::function<void(const std::string& name, std::string bytes)> onComplete;
   std::function<void(const std::string& name, const std::string& failure)> onFailure;
 

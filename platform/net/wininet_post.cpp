@@ -1,5 +1,6 @@
 #include "platform/net/wininet_post.h"
 
+#include "platform/net/http_message.h"
 #include "platform/net/sockets.h"
 
 #include <arpa/inet.h>
@@ -105,74 +106,17 @@ bool sendAll(int fd, std::string_view bytes, Clock::time_point deadline) {
   return true;
 }
 
-// Everything the server sends until it closes, the limit or the time is reached. The head is
-// allowed on top of the body's limit.
-std::string receiveAll(int fd, Clock::time_point deadline) {
-  constexpr std::size_t kHeadAllowance = 64 * 1024;
-  std::string reply;
+// Reads the answer until it is complete by its framing, the peer closes, it breaks, or the time is
+// up. The body is cut at kMaxReply: what came up to there is kept.
+void receive(int fd, Clock::time_point deadline, platform::net::HttpMessageReader& reader) {
   char piece[kReadPiece];
-  while (reply.size() < kMaxReply + kHeadAllowance) {
-    if (!waitFor(fd, POLLIN, deadline)) break;
+  while (!reader.done() && !reader.failed()) {
+    if (!waitFor(fd, POLLIN, deadline)) return;
     const ssize_t n = ::recv(fd, piece, sizeof piece, 0);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    if (n <= 0) break;
-    reply.append(piece, static_cast<std::size_t>(n));
+    if (n <= 0) return reader.finish();
+    reader.feed(std::string_view(piece, static_cast<std::size_t>(n)));
   }
-  return reply;
-}
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (lower(text[i]) != lower(prefix[i])) return false;
-  return true;
-}
-
-bool headSaysChunked(std::string_view head) {
-  std::size_t at = 0;
-  while (at < head.size()) {
-    std::size_t end = head.find('\n', at);
-    if (end == std::string_view::npos) end = head.size();
-    std::string_view line = head.substr(at, end - at);
-    at = end + 1;
-    if (!startsWithNoCase(line, "transfer-encoding:")) continue;
-    line.remove_prefix(18);
-    std::string value;
-    for (char c : line) value += lower(c);
-    if (value.find("chunked") != std::string::npos) return true;
-  }
-  return false;
-}
-
-// The chunks joined; a broken or short chunk ends the body with what came before and in it.
-std::string dechunk(std::string_view data) {
-  std::string body;
-  for (;;) {
-    const std::size_t lineEnd = data.find('\n');
-    if (lineEnd == std::string_view::npos) break;
-    std::size_t size = 0;
-    std::size_t digits = 0;
-    for (char c : data.substr(0, lineEnd)) {
-      int v = -1;
-      if (c >= '0' && c <= '9') v = c - '0';
-      else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-      if (v < 0) break;
-      if (++digits > 8) return body;
-      size = size * 16 + static_cast<std::size_t>(v);
-    }
-    if (digits == 0 || size == 0) break;
-    data.remove_prefix(lineEnd + 1);
-    const std::size_t take = std::min(size, data.size());
-    body.append(data.substr(0, take));
-    if (take < size || body.size() >= kMaxReply) break;
-    data.remove_prefix(take);
-    if (data.substr(0, 2) == "\r\n") data.remove_prefix(2);
-    else if (data.substr(0, 1) == "\n") data.remove_prefix(1);
-  }
-  return body;
 }
 
 }  // namespace
@@ -204,20 +148,13 @@ PostResult Post(std::string_view host, std::uint16_t port, std::string_view path
   if (!connectTo(fd.get(), address, port, deadline)) return result;
   // A failed send shows as no reply, as the server may still have answered what it got.
   sendAll(fd.get(), RequestText(host, port, path, body), deadline);
-  const std::string reply = receiveAll(fd.get(), deadline);
-  if (!startsWithNoCase(reply, "HTTP/")) return result;
-  result.answered = true;
-  std::size_t headEnd = reply.find("\r\n\r\n");
-  std::size_t bodyStart = headEnd == std::string::npos ? std::string::npos : headEnd + 4;
-  if (bodyStart == std::string::npos) {
-    headEnd = reply.find("\n\n");
-    bodyStart = headEnd == std::string::npos ? std::string::npos : headEnd + 2;
-  }
-  if (bodyStart == std::string::npos) return result;
-  const std::string_view head = std::string_view(reply).substr(0, headEnd);
-  const std::string_view data = std::string_view(reply).substr(bodyStart);
-  result.body = headSaysChunked(head) ? dechunk(data) : std::string(data);
-  if (result.body.size() > kMaxReply) result.body.resize(kMaxReply);
+  platform::net::HttpMessageReader::Limits limits;
+  limits.maxBody = kMaxReply;
+  platform::net::HttpMessageReader reader(limits);
+  receive(fd.get(), deadline, reader);
+  result.answered = reader.isHttp();
+  // A broken or short answer gives what came before the break.
+  if (reader.headDone()) result.body = reader.takeBody();
   return result;
 }
 

@@ -13,6 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <tuple>
 
@@ -153,6 +156,16 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
   bool held() const { return fd_ >= 0; }
 
+  // Counts a change in the lock file, so that readers that kept the last content see it at once,
+  // however close in time to the previous one it came.
+  void countChange() const {
+    char text[32] = {};
+    const ssize_t n = ::pread(fd_, text, sizeof text - 1, 0);
+    const std::uint64_t next = (n > 0 ? std::strtoull(text, nullptr, 10) : 0) + 1;
+    const std::string out = std::to_string(next) + "\n";
+    if (::pwrite(fd_, out.data(), out.size(), 0) == ssize_t(out.size())) (void)!::ftruncate(fd_, off_t(out.size()));
+  }
+
  private:
   void fail(const fs::path& lockFile) {
     log("settings: cannot lock " + lockFile.string() + ": " + errnoText());
@@ -228,13 +241,81 @@ Store::Store(fs::path file) : file_(std::move(file)) {}
 
 Store Store::user() { return Store(userSettingsFile()); }
 
-Node Store::load() const {
+namespace {
+
+// The parsed content of each settings file this process read, with the version of the file it
+// came from: start-up asks for hundreds of settings, and a big file must not be read and parsed for
+// each. A version is the file's identity, size and times, and the change count our writers keep in
+// the lock file (file times advance in clock ticks, so two writes close together can look alike).
+struct Version {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  timespec modified{}, changed{};
+  std::uint64_t changes = 0;
+
+  bool operator==(const Version& o) const {
+    return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+           changed.tv_nsec == o.changed.tv_nsec && changes == o.changes;
+  }
+};
+
+Version versionOf(const struct stat& st, std::uint64_t changes) {
+  return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, changes};
+}
+
+std::uint64_t changeCount(const fs::path& file) {
+  const int fd = ::open((file.string() + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[32] = {};
+  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+  ::close(fd);
+  return n > 0 ? std::strtoull(text, nullptr, 10) : 0;
+}
+
+struct CachedFile {
+  Version version;
+  std::shared_ptr<const Node> root;
+};
+
+std::mutex& cacheMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::map<std::string, CachedFile>& cache() {
+  static std::map<std::string, CachedFile> c;
+  return c;
+}
+
+const std::shared_ptr<const Node>& emptyRoot() {
+  static const std::shared_ptr<const Node> empty = std::make_shared<const Node>();
+  return empty;
+}
+
+}  // namespace
+
+std::shared_ptr<const Node> Store::loadShared() const {
+  const std::string key = file_.string();
+  // The count first: a change that lands between it and the reading only costs a second parse.
+  const std::uint64_t changes = changeCount(file_);
+  struct stat st {};
+  if (::stat(file_.c_str(), &st) == 0) {
+    std::lock_guard lock(cacheMutex());
+    if (const auto it = cache().find(key); it != cache().end() && it->second.version == versionOf(st, changes))
+      return it->second.root;
+  }
   const FileContent c = readWhole(file_);
-  if (c.state != FileState::Read) return {};
+  if (c.state != FileState::Read) return emptyRoot();
   ParsedFile parsed = parseSettingsText(c.bytes);
   reportProblems(file_, c, parsed.problems);
-  return std::move(parsed.root);
+  CachedFile entry{versionOf(c.info, changes), std::make_shared<const Node>(std::move(parsed.root))};
+  std::lock_guard lock(cacheMutex());
+  return cache().insert_or_assign(key, std::move(entry)).first->second.root;
 }
+
+Node Store::load() const { return *loadShared(); }
 
 bool Store::update(const std::function<bool(Node&)>& change) const {
   std::error_code ec;
@@ -250,13 +331,15 @@ bool Store::update(const std::function<bool(Node&)>& change) const {
   ParsedFile parsed = parseSettingsText(c.bytes);
   if (!change(parsed.root)) return true;
   if (c.state == FileState::Read && !parsed.problems.empty() && !keepAside(file_, c.bytes)) return false;
-  return replaceFile(file_, formatSettingsText(parsed.root));
+  if (!replaceFile(file_, formatSettingsText(parsed.root))) return false;
+  lock.countChange();
+  return true;
 }
 
 std::string Store::getSetting(std::string_view app, std::string_view section, std::string_view key,
                               std::string_view defaultValue) const {
   if (!validAppNames(app, section, key)) return std::string(defaultValue);
-  return settingIn(load(), app, section, key, defaultValue);
+  return settingIn(*loadShared(), app, section, key, defaultValue);
 }
 
 std::string Store::settingIn(const Node& root, std::string_view app, std::string_view section, std::string_view key,
@@ -319,7 +402,7 @@ RegKey RegKey::subkey(std::string_view relativePath) const {
   return RegKey(store_, hive_, path_.empty() ? std::string(relativePath) : path_ + "\\" + std::string(relativePath));
 }
 
-bool RegKey::exists() const { return valid_ && store_.load().find(parts_) != nullptr; }
+bool RegKey::exists() const { return valid_ && store_.loadShared()->find(parts_) != nullptr; }
 
 Status RegKey::create() const {
   if (!valid_) return Status::BadName;
@@ -362,7 +445,8 @@ Status RegKey::removeIfEmpty() const {
 
 Status RegKey::read(std::string_view name, RegValue& out) const {
   if (!valid_) return Status::BadName;
-  const Node root = store_.load();
+  const std::shared_ptr<const Node> shared = store_.loadShared();
+  const Node& root = *shared;
   const Node* node = root.find(parts_);
   const Value* v = node ? node->value(name) : nullptr;
   if (!v) return Status::NotFound;
@@ -428,7 +512,8 @@ Status RegKey::removeValue(std::string_view name) const {
 std::vector<std::string> RegKey::subkeys() const {
   std::vector<std::string> names;
   if (!valid_) return names;
-  const Node root = store_.load();
+  const std::shared_ptr<const Node> shared = store_.loadShared();
+  const Node& root = *shared;
   if (const Node* node = root.find(parts_))
     for (const auto& c : node->children) names.push_back(c.name);
   return names;
@@ -437,7 +522,8 @@ std::vector<std::string> RegKey::subkeys() const {
 std::vector<RegValue> RegKey::values() const {
   std::vector<RegValue> out;
   if (!valid_) return out;
-  const Node root = store_.load();
+  const std::shared_ptr<const Node> shared = store_.loadShared();
+  const Node& root = *shared;
   if (const Node* node = root.find(parts_))
     for (const auto& v : node->values) out.push_back(toRegValue(v));
   return out;

@@ -17,8 +17,10 @@
 //
 // The file: $QELVAR_SETTINGS_FILE when set (tests, the build tree), else
 // $XDG_CONFIG_HOME/qelvarru/settings.ini, else ~/.config/qelvarru/settings.ini. Its format is in
-// docs/settings.md. Every call reads the file afresh, so a value another process wrote is seen at
-// once; every change takes an exclusive flock on "<file>.lock", re-reads the file, and replaces it
+// docs/settings.md. Every call looks whether the file changed (a new file renamed over it, its size
+// and times, the change count writers keep in "<file>.lock") and reads and parses it again only
+// then, so a value another process wrote is seen at once while a large file is not parsed for every
+// setting; every change takes an exclusive flock on "<file>.lock", re-reads the file, and replaces it
 // as a whole (temporary file, fsync, rename). A file with lines that cannot be read gives the
 // values it can and, before its first rewrite, is kept aside as "<file>.bad"; the damaged lines
 // are reported to the log sink as one line per version of the file. Names and values are system text (Windows-1251); names compare without regard to case.
@@ -28,6 +30,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +64,8 @@ class Store {
 
   // The whole content as read now (empty when the file is missing or unreadable).
   Node load() const;
+  // The same without a copy: shared with later reads of the same version of the file.
+  std::shared_ptr<const Node> loadShared() const;
   // An application setting of a content from load(): several settings from one reading.
   static std::string settingIn(const Node& root, std::string_view app, std::string_view section, std::string_view key,
                                std::string_view defaultValue = {});

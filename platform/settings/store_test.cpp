@@ -343,3 +343,41 @@ TEST(SettingsFile, PlaceFollowsTheEnvironment) {
   ::unsetenv("XDG_CONFIG_HOME");
   EXPECT_EQ(s::userSettingsFile(), "/home/u/.config/qelvarru/settings.ini");
 }
+
+// A file of 20,000 sections, in no order and with names in mixed case, reads like a small one and is
+// parsed once; changes other processes make right one after the other, of the same size, and a
+// person's edit in place are seen at the next read.
+TEST_F(SettingsStore, TwentyThousandSectionsAndChangesInPlace) {
+  std::string text;
+  for (int i = 20'000; i-- > 0;) {
+    text += "[Applications\\" + std::string(i % 2 ? "QELVARRU" : "qelvarru") + "\\s" + std::to_string(i) + "]\n";
+    text += "k=v" + std::to_string(i) + "\n";
+  }
+  text += "[Applications\\qelvarru\\torvel2009]\nRunning=True\n";
+  fs::create_directories(file_.parent_path());
+  writeFile(file_, text);
+  const auto st = store();
+  EXPECT_EQ(st.getSetting("qelvarru", "s12345", "k"), "v12345");
+  EXPECT_EQ(st.getSetting("qelvarru", "torvel2009", "Running"), "True");
+  const auto root = st.loadShared();
+  const s::Node* app = root->find({"Applications", "qelvarru"});
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(app->name, "QELVARRU");  // the spelling first written
+  ASSERT_EQ(app->children.size(), 20'001u);
+  EXPECT_EQ(app->children[0].name, "s0");
+  EXPECT_EQ(app->children[1].name, "s1");
+  EXPECT_EQ(app->children[2].name, "s10");
+  EXPECT_EQ(st.loadShared(), root);  // the same version is not parsed again
+
+  for (const std::string value : {"Wait", "True", "Halt"}) {
+    const pid_t child = spawnChild([&] { return s::Store(file_).saveSetting("qelvarru", "torvel2009", "Running", value) ? 0 : 1; });
+    ASSERT_EQ(waitChild(child), 0);
+    EXPECT_EQ(st.getSetting("qelvarru", "torvel2009", "Running"), value);
+  }
+  std::ofstream(file_, std::ios::binary | std::ios::app) << "By=hand\n";
+  EXPECT_EQ(st.getSetting("qelvarru", "torvel2009", "By"), "hand");
+  ASSERT_TRUE(st.saveSetting("qelvarru", "s7", "k", "new"));
+  EXPECT_EQ(st.getSetting("qelvarru", "s7", "k"), "new");
+  EXPECT_EQ(s::parseSettingsText(readFile(file_)).root, st.load());
+  EXPECT_TRUE(log_.empty()) << log_.front();
+}

@@ -3,6 +3,7 @@
 #include "platform/text/cp1251.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <cstdio>
 
 namespace platform::settings {
@@ -201,8 +202,9 @@ bool lessNoCase(const Node& a, std::string_view name) {
 }  // namespace
 
 Node* Node::child(std::string_view childName) {
-  for (auto& c : children)
-    if (text::equalsNoCase(c.name, childName)) return &c;
+  // Children are kept in order, so a key with thousands of subkeys is searched, not walked.
+  const auto at = std::lower_bound(children.begin(), children.end(), childName, lessNoCase);
+  if (at != children.end() && text::equalsNoCase(at->name, childName)) return &*at;
   return nullptr;
 }
 
@@ -211,21 +213,18 @@ const Node* Node::child(std::string_view childName) const {
 }
 
 Node& Node::ensureChild(std::string_view childName) {
-  if (Node* c = child(childName)) return *c;
   auto at = std::lower_bound(children.begin(), children.end(), childName, lessNoCase);
+  if (at != children.end() && text::equalsNoCase(at->name, childName)) return *at;
   at = children.insert(at, Node{});
   at->name = std::string(childName);
   return *at;
 }
 
 bool Node::removeChild(std::string_view childName) {
-  for (auto it = children.begin(); it != children.end(); ++it) {
-    if (text::equalsNoCase(it->name, childName)) {
-      children.erase(it);
-      return true;
-    }
-  }
-  return false;
+  Node* c = child(childName);
+  if (!c) return false;
+  children.erase(children.begin() + (c - children.data()));
+  return true;
 }
 
 const Value* Node::value(std::string_view valueName) const {
@@ -283,12 +282,68 @@ bool isValidKeyName(std::string_view name) {
          !blankAtEnds(name);
 }
 
+namespace {
+
+// A section as the text has it, before the tree is built: its values, with an index by name so
+// that a long section is read in linear time.
+struct FlatSection {
+  std::vector<std::string> path;
+  Node content;
+  std::unordered_map<std::string, std::size_t> byName;  // lower-cased name → index in values
+
+  const Value* value(const std::string& lowered) const {
+    const auto it = byName.find(lowered);
+    return it == byName.end() ? nullptr : &content.values[it->second];
+  }
+  void setValue(const std::string& lowered, Value v) {
+    const auto [it, added] = byName.emplace(lowered, content.values.size());
+    if (added) {
+      content.values.push_back(std::move(v));
+      return;
+    }
+    v.name = content.values[it->second].name;
+    content.values[it->second] = std::move(v);
+  }
+};
+
+bool pathLess(const FlatSection* a, const FlatSection* b) {
+  const std::size_t n = std::min(a->path.size(), b->path.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (const int c = text::compareNoCase(a->path[i], b->path[i]); c != 0) return c < 0;
+  return a->path.size() < b->path.size();
+}
+
+// The tree of the sections, built in key order, so that every new key goes at the end of its
+// parent's children; each key keeps the spelling it was first written in.
+void buildTree(std::vector<FlatSection>& sections, const std::unordered_map<std::string, std::string>& spelling,
+               Node& root) {
+  std::vector<FlatSection*> order;
+  order.reserve(sections.size());
+  for (auto& s : sections) order.push_back(&s);
+  std::stable_sort(order.begin(), order.end(), pathLess);
+  for (FlatSection* s : order) {
+    Node* node = &root;
+    std::string prefix;
+    for (const auto& part : s->path) {
+      prefix += text::lower(part);
+      node = &node->ensureChild(spelling.at(prefix));
+      prefix += '\\';
+    }
+    node->values = std::move(s->content.values);
+  }
+}
+
+}  // namespace
+
 ParsedFile parseSettingsText(std::string_view utf8) {
   ParsedFile result;
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
   if (utf8.substr(0, kBom.size()) == kBom) utf8.remove_prefix(kBom.size());
 
-  Node* section = nullptr;
+  std::vector<FlatSection> sections;
+  std::unordered_map<std::string, std::size_t> sectionByPath;  // lower-cased path → index
+  std::unordered_map<std::string, std::string> spelling;       // lower-cased path → first spelling of its last key
+  FlatSection* section = nullptr;
   std::size_t lineNo = 0;
   std::size_t start = 0;
   while (start < utf8.size()) {
@@ -317,10 +372,20 @@ ParsedFile parseSettingsText(std::string_view utf8) {
         note();
         continue;
       }
-      const auto path = splitPath(line.substr(1, line.size() - 2), problem);
+      auto path = splitPath(line.substr(1, line.size() - 2), problem);
       if (!path.empty()) {
-        section = &result.root;
-        for (const auto& p : path) section = &section->ensureChild(p);
+        std::string key;
+        for (const auto& p : path) {
+          key += text::lower(p);
+          spelling.emplace(key, p);
+          key += '\\';
+        }
+        const auto [it, added] = sectionByPath.emplace(key, sections.size());
+        if (added) {
+          sections.emplace_back();
+          sections.back().path = std::move(path);
+        }
+        section = &sections[it->second];
       }
       note();
       continue;
@@ -374,10 +439,12 @@ ParsedFile parseSettingsText(std::string_view utf8) {
       v.text = toSystem(rest, problem);
     }
     v.name = toSystem(nameUtf8, problem);
-    if (section->value(v.name)) problem = "the name appears twice; the later value counts";
-    section->setValue(std::move(v));
+    std::string lowered = text::lower(v.name);
+    if (section->value(lowered)) problem = "the name appears twice; the later value counts";
+    section->setValue(lowered, std::move(v));
     note();
   }
+  buildTree(sections, spelling, result.root);
   return result;
 }
 

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 
 namespace platform::sys {
 namespace {
@@ -84,6 +85,31 @@ bool launchDetached(const std::vector<std::string>& argv, const std::string& nat
   return n == 0;
 }
 
+namespace {
+
+struct LocalTarget {
+  std::filesystem::path path;
+  std::string folder;  // native, "" when none or not a folder
+  struct stat st {};
+};
+
+// Relative paths count from the working folder; made absolute so that no path can pass for an
+// option of the opener.
+std::optional<LocalTarget> localTarget(const ShellRequest& request) {
+  if (request.target.empty()) return std::nullopt;
+  LocalTarget t;
+  t.folder = nativePath(request.folder);
+  struct stat st;
+  if (t.folder.empty() || ::stat(t.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) t.folder.clear();
+  t.path = resolveNoCase(nativePath(request.target));
+  std::error_code ec;
+  if (t.path.is_relative()) t.path = std::filesystem::absolute(t.folder.empty() ? t.path : t.folder / t.path, ec);
+  if (ec || ::stat(t.path.c_str(), &t.st) != 0) return std::nullopt;
+  return t;
+}
+
+}  // namespace
+
 ShellResult shellOpen(const ShellRequest& request) {
   const std::string_view scheme = schemeOf(request.target);
   if (!scheme.empty()) {
@@ -92,26 +118,18 @@ ShellResult shellOpen(const ShellRequest& request) {
         return launch({kOpener, platform::text::toUtf8(request.target)}, {}) ? ShellResult::Started : ShellResult::Failed;
     return ShellResult::Refused;
   }
-  if (request.target.empty()) return ShellResult::Failed;
+  const auto target = localTarget(request);
+  if (!target) return ShellResult::Failed;
+  return launch({kOpener, target->path.string()}, target->folder) ? ShellResult::Started : ShellResult::Failed;
+}
 
-  std::string folder = nativePath(request.folder);
-  struct stat st;
-  if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) folder.clear();
-  // Relative paths count from the working folder; made absolute so that no path can pass for an
-  // option of the opener.
-  std::filesystem::path path = resolveNoCase(nativePath(request.target));
-  std::error_code ec;
-  if (path.is_relative()) path = std::filesystem::absolute(folder.empty() ? path : folder / path, ec);
-  if (ec || ::stat(path.c_str(), &st) != 0) return ShellResult::Failed;
-
-  std::vector<std::string> argv;
-  if (S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0) {
-    argv.push_back(path.string());
-    for (const auto& a : request.arguments) argv.push_back(platform::text::toUtf8(a));
-  } else {
-    argv = {kOpener, path.string()};
-  }
-  return launch(argv, folder) ? ShellResult::Started : ShellResult::Failed;
+ShellResult startProgram(const ShellRequest& request) {
+  if (!schemeOf(request.target).empty()) return ShellResult::Refused;
+  const auto target = localTarget(request);
+  if (!target || !S_ISREG(target->st.st_mode) || ::access(target->path.c_str(), X_OK) != 0) return ShellResult::Failed;
+  std::vector<std::string> argv{target->path.string()};
+  for (const auto& a : request.arguments) argv.push_back(platform::text::toUtf8(a));
+  return launch(argv, target->folder) ? ShellResult::Started : ShellResult::Failed;
 }
 
 }  // namespace platform::sys

@@ -243,6 +243,7 @@ TEST(SysShell, OnlyAllowedSchemesAndExistingPathsAreOpenedWithoutAShell) {
       {"ftp://example.org", sys::ShellResult::Refused, {}},
       {root + "\\docs\\card.txt", sys::ShellResult::Started, {"xdg-open", doc.string()}},
       {root + "/Docs", sys::ShellResult::Started, {"xdg-open", root + "/Docs"}},
+      {root + "/run.sh", sys::ShellResult::Started, {"xdg-open", prog.string()}},  // shown, never run
       {root + "/missing.txt", sys::ShellResult::Failed, {}},
       {"c:\\missing.txt", sys::ShellResult::Failed, {}},
       {"", sys::ShellResult::Failed, {}},
@@ -258,15 +259,47 @@ TEST(SysShell, OnlyAllowedSchemesAndExistingPathsAreOpenedWithoutAShell) {
     }
   }
 
-  // A program gets its arguments as they are; a relative path counts from the folder given.
+  // Only startProgram starts a program: it gets its arguments as they are; a relative path counts
+  // from the folder given. Documents, folders and addresses are no programs.
   started.clear();
   folders.clear();
   const std::string odd = "; rm -rf / $(x) \"'";
-  EXPECT_EQ(sys::shellOpen({"run.sh", {"-x", odd, fromUtf8("Город")}, root}), sys::ShellResult::Started);
+  EXPECT_EQ(sys::startProgram({"run.sh", {"-x", odd, fromUtf8("Город")}, root}), sys::ShellResult::Started);
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started[0], (std::vector<std::string>{prog.string(), "-x", odd, "Город"}));
   EXPECT_EQ(folders[0], root);
+  started.clear();
+  EXPECT_EQ(sys::startProgram({doc.string(), {}, ""}), sys::ShellResult::Failed);
+  EXPECT_EQ(sys::startProgram({root + "/Docs", {}, ""}), sys::ShellResult::Failed);
+  EXPECT_EQ(sys::startProgram({"http://example.org/run.sh", {}, ""}), sys::ShellResult::Refused);
+  EXPECT_TRUE(started.empty());
   sys::setLauncher(nullptr);
+}
+
+// Really launched: an executable file and a script with the execute bit are handed to the desktop's
+// opener (here a stand-in on PATH that notes what it got), and never run themselves.
+TEST(SysShell, AnExecutableDocumentGoesToTheOpenerAndIsNotRun) {
+  TempFolder t;
+  const fs::path noted = t.path() / "opened.txt";
+  const fs::path opener = t.touch("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + noted.string() + "\"\n");
+  fs::permissions(opener, fs::perms::owner_all);
+  const fs::path ran = t.path() / "ran.txt";
+  const fs::path script = t.touch("card.txt", "#!/bin/sh\ntouch \"" + ran.string() + "\"\n");
+  const fs::path binary = t.path() / "tool";
+  fs::copy_file("/bin/touch", binary);
+  fs::permissions(script, fs::perms::owner_all);
+  fs::permissions(binary, fs::perms::owner_all);
+  const char* oldPath = std::getenv("PATH");
+  const std::string savedPath = oldPath ? oldPath : "";
+  ::setenv("PATH", ((t.path() / "bin").string() + ":" + savedPath).c_str(), 1);
+  EXPECT_EQ(sys::shellOpen({script.string(), {}, ""}), sys::ShellResult::Started);
+  EXPECT_EQ(sys::shellOpen({binary.string(), {ran.string()}, ""}), sys::ShellResult::Started);
+  ::setenv("PATH", savedPath.c_str(), 1);
+  for (int i = 0; i < 3000 && readFile(noted).size() < script.string().size() + binary.string().size() + 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(readFile(noted), script.string() + "\n" + binary.string() + "\n");
+  EXPECT_FALSE(fs::exists(ran));
 }
 
 TEST(SysShell, RealLaunchRunsTheProgramDetachedWithItsArgumentsAndFolder) {

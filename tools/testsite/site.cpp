@@ -112,7 +112,7 @@ std::optional<Fault> parseFault(std::string_view text) {
       {"truncated", Fault::Mode::Truncated}, {"oversized", Fault::Mode::Oversized},
       {"wrong-length", Fault::Mode::WrongLength}, {"garbage", Fault::Mode::Garbage},
       {"reset", Fault::Mode::Reset},        {"redirect-loop", Fault::Mode::RedirectLoop},
-      {"split", Fault::Mode::Split},
+      {"split", Fault::Mode::Split},        {"interim-flood", Fault::Mode::InterimFlood},
   };
   const auto colon = text.find(':');
   const std::string_view word = text.substr(0, colon);
@@ -176,7 +176,8 @@ struct Site::State {
 
   mutable std::mutex mutex;
   mutable std::condition_variable arrived;
-  std::vector<std::thread> connections;
+  int liveConnections = 0;  // threads serving a connection; each ends with its connection
+  std::condition_variable connectionEnded;
   std::vector<int> openFds;
   std::vector<Request> requests;
   std::map<std::string, Fault, std::less<>> faults;
@@ -240,7 +241,8 @@ struct Site::State {
       std::lock_guard lock(mutex);
       const int number = ++connectionCount;
       openFds.push_back(fd);
-      connections.emplace_back([self, fd, number] { self->serve(fd, number); });
+      ++liveConnections;
+      std::thread([self, fd, number] { self->serve(fd, number); }).detach();
     }
   }
 
@@ -251,6 +253,8 @@ struct Site::State {
     std::lock_guard lock(mutex);
     openFds.erase(std::remove(openFds.begin(), openFds.end(), fd), openFds.end());
     ::close(fd);
+    --liveConnections;
+    connectionEnded.notify_all();
   }
 
   // Reads more bytes into `in`; false when the peer closed, failed or the site stops.
@@ -468,6 +472,12 @@ struct Site::State {
         }
         return false;
       }
+      case Mode::InterimFlood: {
+        std::string flood;
+        for (int i = 0; i < 100'000; ++i) flood += "HTTP/1.1 100 Continue\r\n\r\n";
+        if (sendAll(fd, flood)) sendAll(fd, bytes);
+        return false;
+      }
       case Mode::Split:
         if (!sendAll(fd, std::string_view(bytes).substr(0, headSize))) return false;
         if (pause(fault.gapMs)) return false;
@@ -563,14 +573,10 @@ Site::~Site() {
   const char byte = 1;
   (void)!::write(s.stopPipe[1], &byte, 1);
   s.acceptor.join();
-  std::vector<std::thread> threads;
-  {
-    std::lock_guard lock(s.mutex);
-    threads.swap(s.connections);
-    // Wakes connections blocked in a send to a client that stopped reading.
-    for (int fd : s.openFds) ::shutdown(fd, SHUT_RDWR);
-  }
-  for (auto& t : threads) t.join();
+  std::unique_lock lock(s.mutex);
+  // Wakes connections blocked in a send to a client that stopped reading.
+  for (int fd : s.openFds) ::shutdown(fd, SHUT_RDWR);
+  s.connectionEnded.wait(lock, [&] { return s.liveConnections == 0; });
 }
 
 std::uint16_t Site::port() const { return state_->port; }

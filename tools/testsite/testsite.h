@@ -2,7 +2,7 @@
 // Our test site: a real HTTP/1.1 server on 127.0.0.1 that answers like each outside peer of the
 // program (the program's web site, the weather, rates and news services, the update downloads)
 // for the sample city, and misbehaves on request. Tests start one on a free port; it runs on its
-// own threads (one accepting, one per connection) and stops when destroyed.
+// own threads (one accepting, one per open connection) and stops when destroyed.
 //
 //   testsite::Site site;                                  // a free port, fixtures made by code
 //   site.setFiles(folder);                                // GET /downloads/<path> serves files
@@ -41,6 +41,7 @@ struct Fault {
     RedirectLoop,  // "302 Found" back to the same address, each time
     Status,        // the status `status` with a short page
     Split,         // the head, `gapMs` (200) later the rest
+    InterimFlood,  // about 2.5 MB of "100 Continue" heads before the answer
   };
   Mode mode = Mode::None;
   int status = 0;
@@ -49,7 +50,8 @@ struct Fault {
 };
 
 // "slow" | "slow:<bytes>:<ms>" | "hang" | "truncated" | "oversized" | "wrong-length" | "garbage" |
-// "reset" | "redirect-loop" | "status:<code>" | "split" | "split:<ms>"; nullopt for anything else.
+// "reset" | "redirect-loop" | "status:<code>" | "split" | "split:<ms>" | "interim-flood"; nullopt for
+// anything else.
 std::optional<Fault> parseFault(std::string_view text);
 
 struct Request {

@@ -83,6 +83,7 @@ TEST(TestSite, FaultWords) {
       {"status:503", Fault::Mode::Status, 503},
       {"wrong-length", Fault::Mode::WrongLength},
       {"redirect-loop", Fault::Mode::RedirectLoop},
+      {"interim-flood", Fault::Mode::InterimFlood},
       {"status", std::nullopt},
       {"status:42", std::nullopt},
       {"slow:0:1", std::nullopt},
@@ -209,6 +210,29 @@ TEST(TestSite, FaultsShapeTheAnswer) {
   EXPECT_EQ(bodyOf(fetch("slow:100:1")), body);
   EXPECT_EQ(bodyOf(fetch("split:10")), body);
   EXPECT_EQ(fetch("reset"), "");
+  a = fetch("interim-flood");
+  EXPECT_TRUE(a.starts_with("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\n"));
+  EXPECT_GT(a.size(), 2'000'000u);
+  EXPECT_TRUE(a.ends_with("\r\n\r\n" + body));
+}
+
+// Each connection's thread ends with the connection: thousands of them one after the other leave
+// the site with a handful of threads.
+TEST(TestSite, ConnectionThreadsEndWithTheirConnections) {
+  const auto threads = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator());
+  };
+  Site site;
+  site.putFile("/f", "x");
+  const auto before = threads();
+  for (int i = 0; i < 3000; ++i) {
+    Client c(site.port());
+    c.send("GET /f HTTP/1.1\r\nConnection: close\r\n\r\n");
+    ASSERT_EQ(bodyOf(c.readToClose()), "x");
+  }
+  for (int i = 0; i < 500 && threads() > before + 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_LE(threads(), before + 2);
+  EXPECT_EQ(site.connectionCount(), 3000);
 }
 
 TEST(TestSite, ClosedPortRefuses) {
