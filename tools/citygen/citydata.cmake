@@ -78,7 +78,7 @@ qelvar_test(NAME citydata_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/citydata_test.c
 if(TARGET citydata_test)
   # The test compares its own generation with the build's program folders.
   add_dependencies(citydata_test city_folders)
-  target_compile_definitions(citydata_test PRIVATE CITY_ROOT="${QELVAR_CITY_ROOT}"
+  target_compile_definitions(citydata_test PRIVATE CITY_ROOT="${QELVAR_CITY_ROOT}" CITYDATA_BINARY="$<TARGET_FILE:citydata>"
     QELVAR_BINARY_DIR_AT_BUILD="${CMAKE_BINARY_DIR}" CITYDATA_SOURCE_DIR="${CMAKE_CURRENT_LIST_DIR}")
 endif()
 
