@@ -92,7 +92,7 @@ QImage searchFrame(int w, int h) {
   QImage img = canvas(w, h, Qt::transparent);
   QPainter p(&img);
   prepare(p);
-  // The text box (18, 12, 392 × 29) lies inside a white field; the magnifier takes the right end.
+  // The text box (18, 12, 392 × 29) lies inside a white field.
   QPainterPath shadow;
   shadow.addRoundedRect(QRectF(4, 5, w - 8, h - 8), 14, 14);
   p.fillPath(shadow, QColor(0, 0, 0, 36));
@@ -103,9 +103,17 @@ QImage searchFrame(int w, int h) {
   g.setColorAt(0.25, Qt::white);
   g.setColorAt(1, Qt::white);
   p.fillPath(field, g);
+  // The field's right end, beside the text box, is a blue cap with a white magnifier.
+  p.save();
+  p.setClipPath(field);
+  QLinearGradient cap(0, 3, 0, h - 6);
+  cap.setColorAt(0, kBlue.lighter(125));
+  cap.setColorAt(1, kBlue);
+  p.fillRect(QRectF(410, 0, w - 410, h), cap);
+  p.restore();
+  drawGlyph(p, "search", QRectF(411.5, 17, 11, 13), Qt::white);
   p.setPen(QPen(kEdge, 1.5));
   p.drawPath(field);
-  drawGlyph(p, "search", QRectF(411, 15, 14, 16), kBlue);
   return img;
 }
 
