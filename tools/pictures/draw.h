@@ -39,7 +39,7 @@ inline const QColor kGreen{58, 158, 72};      // progress, ticks
 inline const QColor kAmber{232, 150, 32};     // pressed keys, the sun
 inline const QColor kLilac{150, 128, 176};    // the photo viewer
 inline const QColor kKeyFace{78, 96, 112};    // keyboard keys
-inline const QColor kKeyPressed{224, 122, 40};
+inline const QColor kKeyPressed{26, 40, 52};  // dark, so the program's light green letter reads
 inline const QColor kPaper{255, 255, 255};    // the card page
 inline const QColor kMapPaper{238, 238, 221}; // the map's ground behind the map buttons
 }  // namespace look

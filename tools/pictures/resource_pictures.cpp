@@ -391,13 +391,13 @@ QImage key(int w, int h, bool pressed, const std::function<void(QPainter&, QRect
   const QRectF face(2, 2, w - 4, h - 4);
   QPainterPath body;
   body.addRoundedRect(face, 8, 8);
-  const QColor top = pressed ? kKeyPressed.lighter(115) : kKeyFace.lighter(135);
-  const QColor bottom = pressed ? kKeyPressed.darker(110) : kKeyFace;
+  const QColor top = pressed ? kKeyPressed : kKeyFace.lighter(135);
+  const QColor bottom = pressed ? kKeyPressed.lighter(140) : kKeyFace;
   QLinearGradient g(0, 0, 0, h);
   g.setColorAt(0, top);
   g.setColorAt(1, bottom);
   p.fillPath(body, g);
-  p.setPen(QPen(pressed ? QColor(150, 70, 10) : QColor(34, 44, 52), 1.2));
+  p.setPen(QPen(pressed ? QColor(110, 200, 140) : QColor(34, 44, 52), pressed ? 2 : 1.2));
   p.drawPath(body);
   p.setPen(QPen(QColor(255, 255, 255, pressed ? 80 : 45), 1));
   p.drawRoundedRect(face.adjusted(1.5, 1.5, -1.5, -1.5), 7, 7);
