@@ -11,7 +11,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libexpat1-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  fonts-dejavu-core fonts-wine fonts-liberation2
+  fonts-dejavu-core fonts-wine fonts-liberation2 fonts-fork-awesome
   7zip xvfb xauth locales
   libx11-dev libxtst-dev openbox x11-xserver-utils
   x11-xkb-utils cups-daemon cups-client

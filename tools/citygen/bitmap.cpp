@@ -130,14 +130,6 @@ void Bitmap::text(int x, int y, std::string_view letters, int scale, Rgb c) {
   }
 }
 
-void Bitmap::clearAlpha() { std::fill(alpha_.begin(), alpha_.end(), 0); }
-
-void Bitmap::makeTransparent(Rgb key) {
-  for (int y = 0; y < height_; ++y)
-    for (int x = 0; x < width_; ++x)
-      if (at(x, y) == key) alpha_[index(x, y)] = 0;
-}
-
 std::string encodeJpeg(const Bitmap& image, int quality) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;

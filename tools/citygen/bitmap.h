@@ -33,9 +33,6 @@ class Bitmap {
   // Upper-case Latin letters, digits, blank, "-" and "." in the 5 × 7 alphabet, `scale` pixels a dot.
   void text(int x, int y, std::string_view letters, int scale, Rgb c);
   static int textWidth(std::string_view letters, int scale);
-  // Makes every pixel of colour `key` fully transparent (PNG only).
-  void clearAlpha();
-  void makeTransparent(Rgb key);
 
   const std::vector<std::uint8_t>& rgb() const { return rgb_; }
 

@@ -11,6 +11,7 @@
 #include "tools/citygen/card_words.h"
 #include "tools/citygen/pages.h"
 #include "tools/citygen/pictures.h"
+#include "tools/pictures/pictures.h"
 
 namespace citygen {
 
@@ -44,6 +45,20 @@ std::set<int> rubricsWithCards(const DirectoryData& d) {
   return ids;
 }
 
+// A drawn picture as a PNG of our own writer (RGBA, no time chunk), so that the program folder's
+// pictures keep their form.
+std::string pngOf(const QImage& drawn) {
+  const QImage image = drawn.convertToFormat(QImage::Format_ARGB32);
+  Bitmap out(image.width(), image.height());
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      out.set(x, y, {static_cast<std::uint8_t>(qRed(c)), static_cast<std::uint8_t>(qGreen(c)), static_cast<std::uint8_t>(qBlue(c))},
+              static_cast<std::uint8_t>(qAlpha(c)));
+    }
+  return encodePng(out);
+}
+
 }  // namespace
 
 const std::vector<std::string>& weatherIcons() {
@@ -63,11 +78,11 @@ CityFiles makeCityFiles(const City& city) {
 
   for (const auto& [name, text] : makePages(directory, rubricsWithCards(directory)))
     out.files["program/html/" + name] = text;
-  out.files["program/html/misc/sign_stela_52x.png"] = encodePng(drawStela());
-  out.files["program/html/misc/sign_tl35_111x.png"] = encodePng(drawTowerSign());
-  out.files["program/html/misc/Talvinsk_160x.png"] = encodePng(drawCityPicture());
-  for (const std::string& icon : weatherIcons())
-    out.files["program/html/weather/" + icon + "_d.png"] = encodePng(drawWeatherIcon(icon));
+  try {
+    for (const auto& [path, picture] : programPictures()) out.files["program/html/" + path] = pngOf(picture);
+  } catch (const pictures::PictureError& e) {
+    out.problems.push_back(e.what());
+  }
 
   for (const Photo& p : city.photos) {
     out.files["program/photo/96x60/" + p.photoId + ".jpg"] = encodeJpeg(drawPhoto(p.photoId, 96, 60), kPhotoQuality);
@@ -103,6 +118,15 @@ CityFiles makeCityFiles(const City& city) {
   return out;
 }
 
+std::vector<std::pair<std::string, QImage>> programPictures() {
+  std::vector<std::pair<std::string, QImage>> drawn;
+  drawn.emplace_back("misc/sign_stela_52x.png", pictures::drawStela());
+  drawn.emplace_back("misc/sign_tl35_111x.png", pictures::drawTowerSign());
+  drawn.emplace_back("misc/Talvinsk_160x.png", pictures::drawCityPicture());
+  for (const std::string& icon : weatherIcons()) drawn.emplace_back("weather/" + icon + "_d.png", pictures::drawWeatherIcon(icon));
+  return drawn;
+}
+
 std::vector<ResourceEntry> readResourceManifest(const std::string& text, std::string& error) {
   std::vector<ResourceEntry> entries;
   std::istringstream in(text);
@@ -123,36 +147,13 @@ std::vector<ResourceEntry> readResourceManifest(const std::string& text, std::st
   return entries;
 }
 
-namespace {
-
-// PNG state pictures are drawn blended over the window's background: transparent corners (and a
-// half-transparent edge) let that background show, as real pictures with rounded corners do.
-void roundCorners(Bitmap& picture) {
-  const int r = std::min({4, picture.width() / 2, picture.height() / 2});
-  for (int dy = 0; dy < r; ++dy)
-    for (int dx = 0; dx < r; ++dx) {
-      const int ox = r - dx, oy = r - dy;  // distance from the corner circle's centre
-      const int d2 = ox * ox + oy * oy;
-      if (d2 <= r * r) continue;
-      const std::uint8_t alpha = d2 <= (r + 1) * (r + 1) ? 128 : 0;
-      for (auto [x, y] : {std::pair{dx, dy}, std::pair{picture.width() - 1 - dx, dy},
-                          std::pair{dx, picture.height() - 1 - dy},
-                          std::pair{picture.width() - 1 - dx, picture.height() - 1 - dy}})
-        picture.set(x, y, picture.at(x, y), alpha);
-    }
-}
-
-}  // namespace
-
 std::map<std::string, std::string> makeResourceFiles(const std::vector<ResourceEntry>& entries) {
   std::map<std::string, std::string> files;
   std::string qrc = "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n";
   std::string kind;
   for (const ResourceEntry& e : entries) {
     const std::string path = e.kind + "/" + e.name + ".png";
-    Bitmap picture = drawPlaceholder(e.name, e.width, e.height);
-    if (e.kind == "png") roundCorners(picture);
-    files[path] = encodePng(picture);
+    files[path] = pngOf(pictures::drawResource(e.name, e.width, e.height));
   }
   std::set<std::string> kinds;
   for (const ResourceEntry& e : entries) kinds.insert(e.kind);

@@ -8,6 +8,8 @@
 //
 // and the resource pictures of the program from their manifest.
 
+#include <QImage>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -39,7 +41,11 @@ struct ResourceEntry {
 // The manifest's entries; a line that cannot be read is reported in `error`.
 std::vector<ResourceEntry> readResourceManifest(const std::string& text, std::string& error);
 
-// <kind>/<name>.png for every entry, and resources.qrc naming them as :/<kind>/<name>.
+// The drawn pictures of the program folder by their paths under html/ ("weather/rain2_d.png").
+std::vector<std::pair<std::string, QImage>> programPictures();
+
+// <kind>/<name>.png for every entry, and resources.qrc naming them as :/<kind>/<name>. An entry
+// with no drawing (or a drawing whose glyph is missing) throws pictures::PictureError naming it.
 std::map<std::string, std::string> makeResourceFiles(const std::vector<ResourceEntry>& entries);
 
 }  // namespace citygen

@@ -1,5 +1,5 @@
 # citydata: the sample city's cards, rubricator, pages, photos and logotypes, and the program's
-# resource placeholders. The card validator runs on every generation and fails the build.
+# pictures (tools/pictures). The card validator runs on every generation and fails the build.
 add_library(citydata_model STATIC
   ${CMAKE_CURRENT_LIST_DIR}/cards.cpp
   ${CMAKE_CURRENT_LIST_DIR}/card_validator.cpp
@@ -7,10 +7,11 @@ add_library(citydata_model STATIC
   ${CMAKE_CURRENT_LIST_DIR}/bitmap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pictures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/city_files.cpp)
-target_link_libraries(citydata_model PUBLIC citygen_model main_cards platform_text JPEG::JPEG PNG::PNG)
+target_link_libraries(citydata_model PUBLIC citygen_model main_cards platform_text qelvar_pictures JPEG::JPEG PNG::PNG)
 
 add_executable(citydata ${CMAKE_CURRENT_LIST_DIR}/citydata_main.cpp)
 target_link_libraries(citydata PRIVATE citydata_model)
+target_compile_definitions(citydata PRIVATE CITYDATA_RESOURCE_MANIFEST="${PROJECT_SOURCE_DIR}/main/resources/resources.txt")
 
 
 # ---------------------------------------------------------------------------------------------
@@ -80,7 +81,7 @@ qelvar_test(NAME citydata_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/citydata_test.c
 if(TARGET citydata_test)
   # The test compares its own generation with the build's program folders.
   add_dependencies(citydata_test city_folders)
-  target_compile_definitions(citydata_test PRIVATE CITY_ROOT="${QELVAR_CITY_ROOT}"
+  target_compile_definitions(citydata_test PRIVATE CITY_ROOT="${QELVAR_CITY_ROOT}" CITYDATA_BINARY="$<TARGET_FILE:citydata>"
     QELVAR_BINARY_DIR_AT_BUILD="${CMAKE_BINARY_DIR}" CITYDATA_SOURCE_DIR="${CMAKE_CURRENT_LIST_DIR}")
 endif()
 

@@ -1,9 +1,14 @@
 // citydata: writes the sample city's directory data and pictures, and the program's resource
-// placeholders.
-//   citydata city --profile full|small --out DIR        cards, rubricator, pages, photos, logotypes
-//   citydata resources --manifest FILE --out DIR         resource placeholders and their .qrc
+// pictures.
+//   citydata city --profile full|small --out DIR        cards, rubricator, pages, photos, logotypes,
+//                                                        weather icons and signs
+//   citydata resources [--manifest FILE] --out DIR       the resource pictures and their .qrc
+//   citydata resources [--manifest FILE] --sheet FILE.png
+//                                                        every resource, weather icon and sign on one
+//                                                        page, each with its name under it
 // Exit 0 written; 1 the data breaks a rule of the card validator (each breach listed) or a picture
-// could not be made as required; 2 bad arguments or an output folder that cannot be written.
+// could not be made as required (an entry with no drawing, a missing glyph); 2 bad arguments or an
+// output folder that cannot be written.
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +16,10 @@
 #include <iterator>
 #include <map>
 #include <string>
+
+#include <QImage>
+
+#include "tools/pictures/pictures.h"
 
 #include "tools/citygen/card_validator.h"
 #include "tools/citygen/city_files.h"
@@ -23,7 +32,8 @@ namespace {
 int usage(const std::string& message) {
   std::cerr << "citydata: " << message
             << "\nusage: citydata city --profile full|small --out DIR\n"
-               "       citydata resources --manifest FILE --out DIR\n";
+               "       citydata resources [--manifest FILE] --out DIR\n"
+               "       citydata resources [--manifest FILE] --sheet FILE.png\n";
   return 2;
 }
 
@@ -56,16 +66,34 @@ int main(int argc, char** argv) {
     options[argv[i]] = argv[i + 1];
   }
   const fs::path out = options["--out"];
-  if (out.empty()) return usage("no output folder");
+  const std::string sheet = options["--sheet"];
+  if (out.empty() && (command != "resources" || sheet.empty())) return usage("no output folder");
+  pictures::ensureToolkit();
 
   if (command == "resources") {
-    std::ifstream in(options["--manifest"], std::ios::binary);
-    if (!in) return usage("cannot read the manifest " + options["--manifest"]);
+    const std::string manifest = options["--manifest"].empty() ? CITYDATA_RESOURCE_MANIFEST : options["--manifest"];
+    std::ifstream in(manifest, std::ios::binary);
+    if (!in) return usage("cannot read the manifest " + manifest);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::string error;
     const auto entries = citygen::readResourceManifest(text, error);
     if (!error.empty()) return usage("manifest " + error);
-    return writeAll(out, citygen::makeResourceFiles(entries)) ? 0 : 2;
+    try {
+      if (!sheet.empty()) {
+        std::vector<std::pair<std::string, QImage>> all;
+        for (const auto& e : entries) all.emplace_back(e.name, pictures::drawResource(e.name, e.width, e.height));
+        for (auto& drawn : citygen::programPictures()) all.push_back(std::move(drawn));
+        if (!pictures::contactSheet(all).save(QString::fromStdString(sheet), "PNG")) {
+          std::cerr << "citydata: cannot write " << sheet << "\n";
+          return 2;
+        }
+        if (out.empty()) return 0;
+      }
+      return writeAll(out, citygen::makeResourceFiles(entries)) ? 0 : 2;
+    } catch (const pictures::PictureError& e) {
+      std::cerr << "citydata: " << e.what() << "\n";
+      return 1;
+    }
   }
   if (command != "city") return usage("unknown command " + command);
 

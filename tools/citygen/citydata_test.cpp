@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <QCryptographicHash>
 #include <QImage>
@@ -359,6 +360,22 @@ TEST(SampleCity, PicturesLoadAtTheirSizes) {
       EXPECT_EQ(load(g.files.files.at("program/html/weather/" + icon + "_d.png")).size(), QSize(128, 160)) << icon;
     EXPECT_EQ(load(g.files.files.at("program/html/misc/Talvinsk_160x.png")).size(), QSize(128, 160));
   }
+}
+
+TEST(ResourcePictures, TheGeneratorRefusesAnEntryWithoutADrawingByName) {
+  const fs::path root = fs::temp_directory_path() / ("citydata_resources_" + std::to_string(::getpid()));
+  fs::create_directories(root);
+  std::ofstream(root / "resources.txt") << "MAPPLUS0 bitmap 52 52 map button\nORGSHINY0 png 40 40 a new button\n";
+  const std::string command = std::string(CITYDATA_BINARY) + " resources --manifest " + (root / "resources.txt").string() +
+                              " --out " + (root / "out").string() + " 2>" + (root / "err.txt").string();
+  const int status = std::system(command.c_str());
+  std::ifstream err(root / "err.txt");
+  const std::string message{std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>()};
+  const bool wroteQrc = fs::exists(root / "out" / "resources.qrc");
+  fs::remove_all(root);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_THAT(message, testing::HasSubstr("ORGSHINY0"));
+  EXPECT_FALSE(wroteQrc);  // nothing half made is left for the resource compiler
 }
 
 TEST(Bitmap, GifKeepsEveryPixelAcrossDictionaryResets) {

@@ -1,6 +1,6 @@
 #pragma once
-// The sample city's pictures, drawn by our own code: photos of buildings, logotypes, the two map
-// signs, the weather icons, and the placeholders of the program's resource pictures.
+// The sample city's pictures, drawn by our own code: photos of buildings and logotypes. The
+// program's own pictures (resources, weather icons, signs) are drawn by tools/pictures.
 // Every picture depends only on its arguments, so two runs give the same bytes.
 
 #include <string>
@@ -23,18 +23,5 @@ Bitmap drawPhoto(std::string_view photoId, int width, int height);
 Bitmap drawLogo(std::string_view cardId, std::string_view latinName, int width);
 // The width of an ordinary logotype: 120 to 260 pixels, from the card id.
 int logoWidth(std::string_view cardId);
-
-// The stele of the city's entry (48 × 52) and the TV tower sign (76 × 111).
-Bitmap drawStela();
-Bitmap drawTowerSign();
-
-// A weather icon by its name ("clear", "rain2" …), 128 × 160 on a transparent ground.
-Bitmap drawWeatherIcon(std::string_view name);
-// The city picture a weather tile shows until its first report, 128 × 160.
-Bitmap drawCityPicture();
-
-// A placeholder for a resource picture: a framed face in a colour from the name, with a glyph
-// for its kind (the state digit at the end of the name picks pressed or dimmed shades).
-Bitmap drawPlaceholder(std::string_view name, int width, int height);
 
 }  // namespace citygen
