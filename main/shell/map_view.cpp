@@ -575,3 +575,8 @@ std::string MapView::PhotoAnimationState(Form1&) { return photos_ ? photos_->Pho
 void MapView::ShowPhotoViewer(Form1& form, const std::string& photos, const std::string& photoId) {
   if (Viewer) Viewer->Show(form, photos, photoId);
 }
+
+void MapView::ReturnToStart(Form1&) {
+  MouseState.clear();
+  if (Viewer) Viewer->Close();
+}

@@ -522,6 +522,28 @@ TEST_F(Mouse, BeyondTheThresholdADragKeepsThePointUnderThePointer) {
   EXPECT_TRUE(actions().empty());
 }
 
+// The kiosk's idle reset while a drag is held: the press is forgotten, so later moves do not move
+// the map and the release is no click; an open photo viewer closes.
+TEST_F(Mouse, ReturnToStartForgetsAHeldPressAndClosesTheViewer) {
+  struct Viewer : PhotoViewerLink {
+    void Show(Form1&, const std::string&, const std::string&) override {}
+    void Close() override { ++closed; }
+    int closed = 0;
+  };
+  auto viewer = std::make_unique<Viewer>();
+  const Viewer& v = *viewer;
+  map->Viewer = std::move(viewer);
+  press(5.05, 5.05);
+  move(5.05 + px(20), 5.05);
+  centre->calls.clear();
+  map->ReturnToStart(*form);
+  move(5.05 + px(40), 5.05);
+  release(5.05, 5.05);
+  EXPECT_TRUE(centrePuts().empty());
+  EXPECT_TRUE(actions().empty());
+  EXPECT_EQ(v.closed, 1);
+}
+
 TEST_F(Mouse, ThumbnailsSpreadUnderThePointerAndOpenTheViewerOnTheirList) {
   // Thumbnails without picture files are hit through a filled class.
   ComPtr<IStyles> classStyles;
