@@ -320,6 +320,8 @@ void Form1::returnToStart() {
   EscapeCount = 0;
   SavedPanelState.clear();
   Interface("011000");
+  // No caret blinks in the search box of the start screen.
+  tSearch->clearFocus();
   // An empty box changes nothing when cleared: the empty search still takes the list and the
   // stars away.
   SearchModeTag.clear();

@@ -523,8 +523,19 @@ TEST_F(Mouse, BeyondTheThresholdADragKeepsThePointUnderThePointer) {
 }
 
 // The kiosk's idle reset while a drag is held: the press is forgotten, so later moves do not move
-// the map and the release is no click; an open photo viewer closes.
+// the map and the release is no click; the district the pointer lit before is unlit; an open
+// photo viewer closes.
 TEST_F(Mouse, ReturnToStartForgetsAHeldPressAndClosesTheViewer) {
+  setScale(20);
+  map->SavedScale = 20;
+  ComPtr<IStyles> cls;
+  doc.templates.PolygonClasses[18]->get_Styles(cls.put());
+  OLE_COLOR original = 0;
+  cls->get_Color(&original);
+  move(2, 2);
+  ASSERT_NE(fill(*shape(200)), original);
+  setScale(1.5);
+  map->SavedScale = 1.5;
   struct Viewer : PhotoViewerLink {
     void Show(Form1&, const std::string&, const std::string&) override {}
     void Close() override { ++closed; }
@@ -541,6 +552,7 @@ TEST_F(Mouse, ReturnToStartForgetsAHeldPressAndClosesTheViewer) {
   release(5.05, 5.05);
   EXPECT_TRUE(centrePuts().empty());
   EXPECT_TRUE(actions().empty());
+  EXPECT_EQ(fill(*shape(200)), original);
   EXPECT_EQ(v.closed, 1);
 }
 
