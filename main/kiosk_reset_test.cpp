@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QImage>
 
 #include <algorithm>
@@ -68,6 +69,7 @@ class KioskReset : public ::testing::Test {
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(XSession::waitUntil([&] { return readLogs(root / "prog" / "log").find("Main    Read    >") != std::string::npos; }, 90s));
     ASSERT_TRUE(x->waitForWindow(&window, pid, "", 30s));
+    ASSERT_TRUE(XSession::waitUntil([&] { return heartbeat().isValid(); }, 30s)) << "no daemon tick";
     settle();
   }
   // Waits until two grabs a moment apart agree outside the news strip.
@@ -91,7 +93,17 @@ class KioskReset : public ::testing::Test {
       }
     return n;
   }
-  void idle() { ::kill(pid, SIGUSR1); }
+  // Four idle minutes pass. The tick that writes the first heartbeat from after the jump runs the
+  // reset too, so input sent once that heartbeat is there comes after the reset.
+  void idle() {
+    const QDateTime before = heartbeat();
+    ::kill(pid, SIGUSR1);
+    EXPECT_TRUE(XSession::waitUntil([&] { return heartbeat() > before.addSecs(200); }, 15s)) << "no reset";
+  }
+  QDateTime heartbeat() const {
+    const std::string stamp = platform::settings::Store(settings).getSetting("qelvarru", "torvel2009", "kioskwatchdog");
+    return QDateTime::fromString(QString::fromStdString(stamp), QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+  }
   // Writes the picture beside the build for a look after a failure; the text names the file.
   static std::string keep(const QImage& image, std::string name) {
     std::replace(name.begin(), name.end(), ' ', '_');
