@@ -304,6 +304,11 @@ TEST_F(Control, TheMapWindowFillsTheFrameAfterEachResize) {
   // Flat: the map window covers the whole frame.
   control->put_BorderStyle(bsFlat);
   EXPECT_EQ(impl().MapWindow()->geometry(), QRect(0, 0, 800, 600));
+  // A hidden host still gives the map window its size at once: the host sets its first view from it.
+  host->hide();
+  hosted->SetRect(QRect(0, 0, 806, 869));
+  EXPECT_EQ(impl().MapWindow()->GetWindowSize().cx, 806);
+  EXPECT_EQ(impl().MapWindow()->GetWindowSize().cy, 869);
 }
 
 TEST_F(Control, MouseAndKeysReachTheWindowSinkAsDocumentPointsAndFlags) {

@@ -3,6 +3,7 @@
 #include "control/control_strings.h"
 #include "engine/shapes/geometry.h"
 #include "platform/ui/handles.h"
+#include "platform/ui/picture_box.h"
 
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -20,6 +21,13 @@ std::uint32_t& HostMainWindowHandle() {
 }
 
 namespace {
+
+// The control's place and the map window in it take their size at once, also while the host keeps
+// them hidden: the host reads the map window's width to set its first view before showing it.
+void placeNow(QWidget* widget, const QRect& rect) {
+  widget->move(rect.topLeft());
+  platform::ui::resizeNow(widget, rect.width(), rect.height());
+}
 
 HRESULT invalidValue() {
   const std::string text = control_strings::kInvalidValue;
@@ -151,13 +159,13 @@ void CControlFrame::ApplyBorder(std::int32_t style) {
     default: setFrameStyle(QFrame::Panel | QFrame::Sunken); break;
   }
   setLineWidth(style == 0 ? 0 : 2);
-  if (map_) map_->setGeometry(contentsRect());
+  if (map_) placeNow(map_, contentsRect());
   update();
 }
 
 void CControlFrame::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
-  if (map_) map_->setGeometry(contentsRect());
+  if (map_) placeNow(map_, contentsRect());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -247,7 +255,7 @@ HRESULT CLineforgeControl::AboutBox() {
 HRESULT CLineforgeControl::Activate(QWidget* parent, const QRect& rect) {
   if (frame_) return S_FALSE;
   frame_ = new CControlFrame(parent);
-  frame_->setGeometry(rect);
+  placeNow(frame_, rect);
   mapWnd_ = new CControlMapWnd(document_, frame_);
   mapWnd_->setObjectName(QStringLiteral("100"));
   mapWnd_->setEnabled(enabled_);
@@ -278,7 +286,7 @@ HRESULT CLineforgeControl::Deactivate() {
 
 HRESULT CLineforgeControl::SetRect(const QRect& rect) {
   if (!frame_) return E_UNEXPECTED;
-  frame_->setGeometry(rect);
+  placeNow(frame_, rect);
   const int dpi = frame_->logicalDpiX() > 0 ? frame_->logicalDpiX() : 96;
   extentX_ = pixelsToHimetric(rect.width(), dpi);
   extentY_ = pixelsToHimetric(rect.height(), dpi);

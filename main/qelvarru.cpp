@@ -1,5 +1,7 @@
 // The directory program: start-up, then the event loop.
 
+#include "main/qelvarru.h"
+
 #include "main/cards/card_page_startup.h"
 #include "main/cards/card_store_startup.h"
 #include "main/editor/editor_program.h"
@@ -41,7 +43,7 @@ std::string programPath(const char* argv0) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int RunQelvarru(int argc, char** argv, const platform::sys::Clock& clock) {
   // The command line as given, before the toolkit takes its own options out of it.
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(platform::text::fromUtf8(argv[i]));
@@ -119,7 +121,7 @@ int main(int argc, char** argv) {
     editor->lower();  // behind the main window
     if (QWidget* main = ui.MainWindow()) main->raise();
   };
-  torvel_main::StartupContext context{program, arguments, platform::sys::systemClock(), exit, ui, hooks};
+  torvel_main::StartupContext context{program, arguments, clock, exit, ui, hooks};
   torvel_main::Main(context);
   return app.exec();
 }

@@ -201,6 +201,11 @@ void torvel_welcome::OpenPrev() {
   goingBack_ = false;
 }
 
+bool torvel_welcome::OpenFirstPage(const std::string& sPathToHTML) {
+  history_.clear();
+  return OpenHTMLFromFile(sPathToHTML);
+}
+
 void torvel_welcome::onHyperlink(const std::string& href, const std::string& path) {
   if (ignoreNextLink_) {
     ignoreNextLink_ = false;

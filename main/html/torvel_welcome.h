@@ -36,6 +36,8 @@ class torvel_welcome : public QWidget {
   bool OpenHTMLFromLink(const std::string& sPathToHTML);
   // Back one page; nothing with fewer than two entries.
   void OpenPrev();
+  // Opens the page as the first of a new history, as at start-up (the kiosk's idle reset).
+  bool OpenFirstPage(const std::string& sPathToHTML);
 
   const std::vector<std::string>& PageHistory() const { return history_; }
   torvel_html& HTML() { return *html_; }

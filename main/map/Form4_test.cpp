@@ -466,6 +466,11 @@ TEST_F(Viewer, TheMainWindowsLinkLoadsTheWindowAgainAfterItWasClosed) {
   EXPECT_NE(link.Viewer(), nullptr);
   EXPECT_FALSE(link.Viewer()->Closed());
   EXPECT_TRUE(link.Viewer()->HasDownloadControl());
+  // Closed by the main window (the kiosk's idle reset) as by its close mark; a second close is nothing.
+  link.Close();
+  EXPECT_TRUE(link.Viewer()->Closed());
+  EXPECT_FALSE(link.Viewer()->isVisible());
+  link.Close();
 }
 
 // Downloads from a real site of ours through the informers' HTTP control.

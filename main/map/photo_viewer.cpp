@@ -35,4 +35,8 @@ void Form4Link::Show(Form1& form, const std::string& photos, const std::string& 
   viewer_->activateWindow();
 }
 
+void Form4Link::Close() {
+  if (viewer_ && !viewer_->Closed()) viewer_->imgClose_MouseUp();
+}
+
 }  // namespace torvel_map

@@ -17,6 +17,7 @@ class Form4Link : public PhotoViewerLink {
                      DialogsBackend* dialogs = nullptr);
   ~Form4Link() override;
   void Show(Form1& form, const std::string& photos, const std::string& photoId) override;
+  void Close() override;
   // The window while it is loaded; null before the first opening.
   Form4* Viewer() const { return viewer_.get(); }
 

@@ -121,6 +121,10 @@ class Form1 : public QWidget, public html::WelcomeHost {
   void Tabs_ClickOnMap();
   void Tabs_ClickOnBack();
   void Tabs_ClickOnRubricator();
+  // A page, the settings pane or the request form lies over the map.
+  bool MapCovered() const;
+  // The search and a card need the map: whatever covers it goes and the map tab becomes active.
+  void ShowMapForResults();
 
   // Seams of the card pane and the search.
   // The site news window's rows, for the news strip.
@@ -317,6 +321,7 @@ class Form1 : public QWidget, public html::WelcomeHost {
   void releaseDocument();
   void weeklyCheck(const std::string& lastWeeklyUpdate);
   void idleReset();
+  void returnToStart();
   void wireSearch();
 
   Form1Services services_;

@@ -16,6 +16,7 @@
 #include "main/shell/weekly_update.h"
 #include "main/shell/window_size.h"
 #include "platform/settings/store.h"
+#include "platform/ui/repaint_lock.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -168,9 +169,42 @@ void Form1::Tabs_ClickOnBack() {
     Tabs->TabsContextTag.clear();
     return;
   }
+  if (WelcomeWindow->PageHistory().size() < 2) {
+    // No page to step back to: the rubricator tab showed the page a rubric was chosen on, the
+    // first of the history. Back then is the map the visitor came from, rubricator tab and all.
+    SettingsWindow->hide();
+    RequestsWindow->hide();
+    if (GetTabsState() == "map") Tabs->TabSet3();
+    else Tabs->TabSet1();
+    TabsShowMap();
+    // The rubric link's "3" left nothing to restore the panes from: they show what the card
+    // pane holds.
+    if (CurrentPanelState.find('z') != std::string::npos)
+      Interface(OrgFrame->x() != 0 ? "000111" : tSearch->text().trimmed().isEmpty() ? "011000" : "001101");
+    return;
+  }
   WelcomeWindow->OpenPrev();
   if (SettingsWindow->isVisible()) SettingsWindow->hide();
   if (RequestsWindow->isVisible()) RequestsWindow->hide();
+}
+
+bool Form1::MapCovered() const {
+  return !WelcomeWindow->isHidden() || !SettingsWindow->isHidden() || !RequestsWindow->isHidden();
+}
+
+void Form1::ShowMapForResults() {
+  if (GetTabsState() == "map" && !MapCovered()) return;
+  SettingsWindow->hide();
+  RequestsWindow->hide();
+  // The strip keeps a way back to the page that covered the map: the rubricator tab shows it
+  // again. A back tab over the map would step through pages no one sees.
+  if (Tabs->TabsContextTag == "edit") {
+    Tabs->TabsContextTag.clear();
+    Tabs->TabSet1();
+  } else if (Tabs->ShownSet() == 2) {
+    Tabs->TabSet3();
+  }
+  TabsShowMap();
 }
 
 void Form1::TabsShowSettings() {
@@ -251,14 +285,47 @@ void Form1::idleReset() {
   if (mdlTime::SecondsNow() - torvel_main::LastActivityTime() <= 240) return;
   // The reset repeats only after another 240 s without activity, also when a step below fails.
   torvel_main::SetLastActivityTime(mdlTime::SecondsNow());
-  // A map that cannot be reset still gets the rest of the reset.
-  if (Doc && Wnd) trapped("IdleReset    View", [this] {
-      torvel_map::SetInitialView(*Doc, *Wnd);
-      return true;
-    });
-  ShowKeyboard(0);
+  {
+    // The next visitor sees one repaint: the start screen, with nothing of the last one left.
+    const platform::ui::RepaintLock frozen(this);
+    if (torvel_main::State().KioskModeOn) trapped("IdleReset    Start", [this] {
+        returnToStart();
+        return true;
+      });
+    // A map that cannot be reset still gets the rest of the reset.
+    if (Doc && Wnd) trapped("IdleReset    View", [this] {
+        torvel_map::SetInitialView(*Doc, *Wnd);
+        return true;
+      });
+    ShowKeyboard(0);
+    SearchModeTag.clear();
+    tSearch->clear();
+  }
+}
+
+// The screen the program started with, for the next kiosk visitor: whatever a visitor left open
+// goes, and the map takes its start place before the view is set from its width.
+void Form1::returnToStart() {
+  CardPane().StopSlide(*this);
+  MapView().ReturnToStart(*this);
+  RequestsWindow->hide();
+  SettingsWindow->hide();
+  WelcomeWindow->hide();
+  const std::string& startPage = torvel_main::State().StartPage;
+  if (!startPage.empty()) WelcomeWindow->OpenFirstPage(startPage);
+  Tabs->ResetToStart();
+  // The service buttons wait for a first Escape again, so one Escape never ends the kiosk.
+  cmdRefreshPane->hide();
+  cmdRefreshPaneWWiz->hide();
+  EscapeCount = 0;
+  SavedPanelState.clear();
+  Interface("011000");
+  // No caret blinks in the search box of the start screen.
+  tSearch->clearFocus();
+  // An empty box changes nothing when cleared: the empty search still takes the list and the
+  // stars away.
   SearchModeTag.clear();
-  tSearch->clear();
+  if (tSearch->text().isEmpty()) RunSearch();
 }
 
 // ---- Escape, logo, unload ----------------------------------------------------------------------

@@ -92,6 +92,8 @@ void Form1::RunSearch() {
   std::string text;
   {
     const platform::ui::RepaintLock lock(this);
+    // First the map comes out from under a page, so that the list's layout below is what stays.
+    ShowMapForResults();
     ucCarts->Clear();
     FoundCartCount = 0;
     text = card_search::TrimBlanks(systemText(tSearch->text()));
@@ -142,7 +144,6 @@ void Form1::RunSearch() {
   }
 
   if (OrgFrame->x() != 0) BackToList();
-  if (GetTabsState() != "map") TabsShowMap();
   if (!photoText.empty()) {
     const std::string animation = MapView().PhotoAnimationState(*this);
     if (!SearchModeTag.empty() && animation != "add faster" && animation != "add...") {
@@ -163,6 +164,7 @@ void Form1::SetFoundCarts(std::int32_t lngCart1) {
   ListPosition = 1;
   ShowOneCart(lngCart1);
   OrgFrame->move(-PaneWidth, OrgFrame->y());
+  ShowMapForResults();
   Interface("000111");
 }
 

@@ -155,6 +155,17 @@ void CardPane::BackToList(Form1& f) {
   });
 }
 
+void CardPane::StopSlide(Form1& f) {
+  if (scheduler_ && slideTask_) scheduler_->cancel(slideTask_);
+  slideTask_ = 0;
+  slideDone_ = nullptr;
+  f.OrgFrame->move(0, f.OrgFrame->y());
+  f.PaneSliding = false;
+  f.KeepViewOnBack = false;
+  f.PaneView = 0;
+  torvel_main::State().CurrentCartIndex = 0;
+}
+
 void CardPane::ListScrollStart(Form1& f) { f.ListScrolling = true; }
 void CardPane::ListScrollStop(Form1& f) { f.ListScrolling = false; }
 

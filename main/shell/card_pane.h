@@ -28,6 +28,7 @@ class CardPane : public CardPaneServices {
   void ShowKeyboard(Form1& f, int mode) override;
   void MouseWheel3(Form1& f, int keys, int rotation, int x, int y) override;
   void BackToList(Form1& f) override;
+  void StopSlide(Form1& f) override;
   void ShowOneCart(Form1& f, std::int32_t cart) override;
   void CartsClick(Form1& f, int index) override;
   void ListScrollStart(Form1& f) override;

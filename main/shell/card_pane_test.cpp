@@ -495,6 +495,47 @@ TEST_F(CardPaneTest, UpButtonScrollsWhatThePaneShows) {
   EXPECT_FALSE(f.ucHTML->state().UpHeld);
 }
 
+// A kiosk visitor walks away from a card sliding in or out, a card page, or the keyboard with a
+// typed text; the idle reset (and a second one right after it) leaves the start layout, and no
+// slide that was under way brings the card pane back afterwards.
+TEST_F(CardPaneTest, KioskIdleResetLeavesTheStartLayoutFromEveryCardState) {
+  torvel_main::State().KioskModeOn = true;
+  const struct {
+    const char* what;
+    std::function<void(Form1&)> leave;
+  } cases[] = {
+      {"a card sliding in", [&](Form1& f) { f.CartsClick(2), scheduler.advance(200); }},
+      {"a card page", [&](Form1& f) { open(f, 2); }},
+      {"sliding back to the list", [&](Form1& f) { open(f, 2), f.BackToList(), scheduler.advance(200); }},
+      {"the keyboard with a text", [&](Form1& f) {
+         f.ShowKeyboard(1);
+         dynamic_cast<CardPane&>(f.CardPane()).KeyboardKeyPress(f, fromUtf8("к"));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Form1& f = listed();
+    c.leave(f);
+    ASSERT_NE(f.CurrentPanelState, "011000");
+    for (int reset = 1; reset <= 2; ++reset) {
+      SCOPED_TRACE(reset);
+      clock.advance(241'000);
+      f.tmrDaemon_Timer();
+      scheduler.advance(1000);  // whatever was still to come of a slide
+      EXPECT_EQ(f.CurrentPanelState, "011000");
+      EXPECT_EQ(f.OrgFrame->x(), 0);
+      EXPECT_FALSE(f.PaneSliding);
+      EXPECT_TRUE(f.PaneCart->isHidden());
+      EXPECT_FALSE(f.PaneInfo->isHidden());
+      EXPECT_TRUE(f.ucKeyBoard->isHidden());
+      EXPECT_EQ(f.tSearch->text(), QString());
+      EXPECT_EQ(f.FoundCartCount, 0);
+      EXPECT_EQ(torvel_main::State().CurrentCartIndex, 0);
+    }
+    form.reset();
+  }
+}
+
 TEST_F(CardPaneTest, ScreenOfTheFirstCardsPage) {
   Form1& f = listed();
   open(f, 1);

@@ -257,6 +257,7 @@ class RecordingMapView : public MapViewServices {
   void ZoomMap(Form1&, double scale) override { seen_.calls.push_back("ZoomMap " + std::to_string(scale)); }
   void SetAA(Form1&, bool on) override { seen_.calls.push_back(std::string("SetAA ") + (on ? "true" : "false")); }
   void Interface_MapControls(Form1&) override { seen_.calls.push_back("Interface_MapControls"); }
+  void ReturnToStart(Form1&) override { seen_.calls.push_back("ReturnToStart"); }
   void ScaleChange(Form1& f) override {
     if (!f.MapLoading) seen_.calls.push_back("ScaleChange, locks " + std::to_string(platform::ui::RepaintLock::depth(f.MapWindow)));
   }
@@ -488,6 +489,132 @@ TEST_F(Ends, TabHandlers) {
   EXPECT_THAT(linesStartingWith("Tabs    Back"), ElementsAre("Tabs    Back", "Tabs    Back"));
 }
 
+// The kiosk's pages: the start page with a rubric link and a link to the rubricator page.
+class KioskTabs : public Ends {
+ protected:
+  Form1& loadKiosk() {
+    fs::create_directories(root / "html");
+    std::ofstream(root / "html" / "welcome_k.html") << "<a href=rub:5>Five</a> <a href=rubricator.html>All</a>";
+    std::ofstream(root / "html" / "rubricator.html") << "<a href=rub:5>Five</a>";
+    auto& s = torvel_main::State();
+    s.KioskModeOn = true;
+    s.WelcomePageName = "welcome_k.html";
+    s.StartPage = (root / "html" / "welcome_k.html").string();
+    Form1& f = load();
+    f.show();
+    return f;
+  }
+  void link(Form1& f, const std::string& href) {
+    f.WelcomeWindow->HTML().events().HyperlinkClick(href, (root / "html").string() + "/");
+  }
+  // What the visitor sees of the map area and the strip.
+  std::string screen(Form1& f) {
+    std::string shown = f.MapCovered() ? "covered" : "map";
+    shown += " set " + std::to_string(f.Tabs->ShownSet()) + " " + f.GetTabsState() + " " + f.CurrentPanelState;
+    return shown;
+  }
+  void idle(Form1& f) {
+    clock.advance(241'000);
+    f.tmrDaemon_Timer();
+  }
+};
+
+// Every way onto a page over the map leads back to the map: the back tab, a search, a card the
+// photo viewer opens. The rubricator tab over the first page of the history was the trap.
+TEST_F(KioskTabs, BackSearchAndCardsAlwaysUncoverTheMap) {
+  const struct {
+    const char* what;
+    std::function<void(Form1&)> onto;  // onto a page
+    std::function<void(Form1&)> out;
+    const char* after;
+  } cases[] = {
+      {"rubricator tab, back",
+       [&](Form1& f) { press(f.Tabs->iWelcome), link(f, "rub:5"), press(f.Tabs->iRubricator); },
+       [&](Form1& f) { press(f.Tabs->iBack); }, "map set 3 map 011000"},
+      {"rubricator tab, search",
+       [&](Form1& f) { press(f.Tabs->iWelcome), link(f, "rub:5"), press(f.Tabs->iRubricator); },
+       [&](Form1& f) { f.tSearch->setText("x"); }, "map set 3 map 001101"},
+      {"a sub-page, search",
+       [&](Form1& f) { press(f.Tabs->iWelcome), link(f, "rubricator.html"); },
+       [&](Form1& f) { f.tSearch->setText("x"); }, "map set 3 map 001101"},
+      {"the settings pane, a card",
+       [&](Form1& f) { press(f.Tabs->iWelcome), link(f, "settings"); },
+       [&](Form1& f) { f.SetFoundCarts(1); }, "map set 3 map 000111"},
+      {"the request form, search",
+       [&](Form1& f) { press(f.Tabs->iWelcome), link(f, "add"); },
+       [&](Form1& f) { f.tSearch->setText("x"); }, "map set 3 map 001101"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Form1& f = loadKiosk();
+    c.onto(f);
+    ASSERT_TRUE(f.MapCovered());
+    ASSERT_EQ(f.Tabs->ShownSet(), 2);
+    c.out(f);
+    EXPECT_EQ(screen(f), c.after);
+    EXPECT_TRUE(f.SettingsWindow->isHidden());
+    EXPECT_TRUE(f.RequestsWindow->isHidden());
+    form.reset();
+  }
+}
+
+// From the map the rubricator tab shows the page again, and back steps through the pages as ever:
+// to the start page with set 1 and the welcome tab.
+TEST_F(KioskTabs, AfterASearchTheRubricatorTabReturnsToThePage) {
+  Form1& f = loadKiosk();
+  press(f.Tabs->iWelcome);
+  link(f, "rubricator.html");
+  f.tSearch->setText("x");
+  press(f.Tabs->iRubricator);
+  EXPECT_EQ(screen(f), "covered set 2 map 100000");
+  press(f.Tabs->iBack);
+  EXPECT_EQ(screen(f), "covered set 1 welcome 100000");
+  EXPECT_EQ(f.WelcomeWindow->PageHistory().size(), 1u);
+}
+
+// The kiosk's idle reset from every page and pane a visitor can leave open: the strip, the pages,
+// the service buttons and the Escape count as at start, and the reset logs no action of its own.
+TEST_F(KioskTabs, IdleResetReturnsTabsPagesAndServiceButtonsToTheStart) {
+  const struct {
+    const char* what;
+    std::function<void(Form1&)> leave;
+  } cases[] = {
+      {"the rubricator tab", [&](Form1& f) { press(f.Tabs->iWelcome), link(f, "rub:5"), press(f.Tabs->iRubricator); }},
+      {"a sub-page", [&](Form1& f) { press(f.Tabs->iWelcome), link(f, "rubricator.html"); }},
+      {"the start page", [&](Form1& f) { press(f.Tabs->iWelcome); }},
+      {"the settings pane", [&](Form1& f) { press(f.Tabs->iWelcome), link(f, "settings"); }},
+      {"the request form of a card", [&](Form1& f) {
+         f.RequestsWindowShow(), f.TabSet2(), f.SetTabsContextTag("edit");
+       }},
+      {"the first Escape", [&](Form1& f) { f.cmdEsc->click(); }},
+      {"a list after a search", [&](Form1& f) { f.tSearch->setText("x"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Form1& f = loadKiosk();
+    const std::string start = screen(f);
+    ASSERT_EQ(start, "map set 1 map 011000");
+    c.leave(f);
+    for (int reset = 1; reset <= 2; ++reset) {
+      SCOPED_TRACE(reset);
+      const std::size_t logged = actions().size();
+      idle(f);
+      EXPECT_EQ(screen(f), start);
+      EXPECT_EQ(f.WelcomeWindow->PageHistory(), std::vector<std::string>{torvel_main::State().StartPage});
+      EXPECT_EQ(f.Tabs->TabsContextTag, "");
+      EXPECT_TRUE(f.cmdRefreshPane->isHidden());
+      EXPECT_TRUE(f.cmdRefreshPaneWWiz->isHidden());
+      EXPECT_EQ(f.EscapeCount, 0);
+      EXPECT_EQ(actions().size(), logged) << actions().back();
+    }
+    // The next visitor's first Escape only shows the service buttons again.
+    f.cmdEsc->click();
+    EXPECT_FALSE(unloaded());
+    EXPECT_FALSE(f.cmdRefreshPane->isHidden());
+    form.reset();
+  }
+}
+
 // ---- Check timer -------------------------------------------------------------------------------
 
 TEST_F(Ends, QuitCommandIsExact) {
@@ -665,13 +792,13 @@ TEST_F(Ends, IdleResetAfterMoreThan240Seconds) {
   EXPECT_TRUE(seen.calls.empty());
   tick();  // 241 s
   EXPECT_THAT(engine->calls, ElementsAre("Width", "CurrentScale 56.575682382134", "Center", "X 8.13", "Center", "Y 6.94"));
-  EXPECT_THAT(seen.calls, ElementsAre("ScaleChange, locks 0", "ShowKeyboard 0"));
+  EXPECT_THAT(seen.calls, ElementsAre("ReturnToStart", "ScaleChange, locks 0", "ShowKeyboard 0"));
   EXPECT_EQ(f.SearchModeTag, "");
   EXPECT_EQ(f.tSearch->text(), "");
   tick(120);
-  EXPECT_EQ(seen.calls.size(), 2u) << "not again until more than 240 s later";
+  EXPECT_EQ(seen.calls.size(), 3u) << "not again until more than 240 s later";
   tick();
-  EXPECT_EQ(seen.calls.size(), 4u);
+  EXPECT_EQ(seen.calls.size(), 6u);
 
   // A map that fails the reset: logged, and the search box is still emptied.
   engine->failMember = "put_CurrentScale";

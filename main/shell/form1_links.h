@@ -18,6 +18,8 @@ class CardPaneServices {
   virtual void MouseWheel3(Form1&, int /*keys*/, int /*rotation*/, int /*x*/, int /*y*/) {}
   // Slides the pane back from a card page to the list.
   virtual void BackToList(Form1&) {}
+  // Ends a slide where it is and puts the list in view at once, with nothing to follow the slide.
+  virtual void StopSlide(Form1&) {}
   // Shows one card on the card page without moving the pane.
   virtual void ShowOneCart(Form1&, std::int32_t /*cart*/) {}
   // A click on entry `index` (1-based) of the result list.

@@ -575,3 +575,14 @@ std::string MapView::PhotoAnimationState(Form1&) { return photos_ ? photos_->Pho
 void MapView::ShowPhotoViewer(Form1& form, const std::string& photos, const std::string& photoId) {
   if (Viewer) Viewer->Show(form, photos, photoId);
 }
+
+void MapView::ReturnToStart(Form1& form) {
+  MouseState.clear();
+  // The district the pointer last lit takes its own colour again.
+  if (HoverColorSaved)
+    if (ComPtr<IShape> lit = shapeById(form, HoverShapeId))
+      if (ComPtr<IStyles> s = ownStylesOf(*lit)) s->put_Color(HoverSavedColor);
+  HoverShapeId = 0;
+  HoverColorSaved = false;
+  if (Viewer) Viewer->Close();
+}

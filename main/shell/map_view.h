@@ -57,6 +57,7 @@ class MapView : public MapViewServices {
   void RemoveMapPhotos(Form1& form) override;
   std::string PhotoAnimationState(Form1& form) override;
   void ShowPhotoViewer(Form1& form, const std::string& photos, const std::string& photoId) override;
+  void ReturnToStart(Form1& form) override;
   torvel_map::MapPhotos& Photos(Form1& form);
   // The photo viewer; none: photos open nothing.
   std::unique_ptr<PhotoViewerLink> Viewer;

@@ -13,10 +13,12 @@
 #include "main/shell/log.h"
 #include "main/shell/map_control_site.h"
 #include "main/shell/map_view.h"
+#include "main/shell/mdlTime.h"
 #include "main/shell/screens_for_tests.h"
 #include "main/shell/torvel_main.h"
 #include "platform/com/comptr.h"
 #include "platform/gfx/fonts.h"
+#include "platform/sys/clock.h"
 #include "platform/sys/exit.h"
 #include "platform/ui/scheduler.h"
 #include "platform/ui/widgets_app_for_tests.h"
@@ -193,6 +195,31 @@ TEST_F(CityMap, ADragMovesTheMapAndIsNoClick) {
   // The map follows the pointer: right and down moves the view's centre left and up.
   EXPECT_LT(x1, x0);
   EXPECT_LT(y1, y0);
+}
+
+// The start view and the kiosk's idle reset: the same scale and centre, whatever the visitor did.
+TEST_F(CityMap, TheIdleResetReturnsToTheViewOfTheLoad) {
+  const auto view = [&] {
+    double x = 0, y = 0;
+    ComPtr<IPoint> c;
+    EXPECT_TRUE(SUCCEEDED(form->Wnd->get_Center(c.put())) && c);
+    if (c) c->get_X(&x), c->get_Y(&y);
+    LONG width = 0;
+    form->Wnd->get_Width(&width);
+    return std::vector<double>{scale(), x, y, double(width), double(form->MapWindow->width())};
+  };
+  const std::vector<double> loaded = view();
+  platform::sys::ManualClock clock;
+  clock.setUtcMs(1'500'000'000'000);
+  mdlTime::SetClock(clock);
+  torvel_main::State().KioskModeOn = true;
+  torvel_main::LogEvent("Tabs    Map", true);
+  map->ZoomMap(*form, 1.5);
+  clock.advance(241'000);
+  form->tmrDaemon_Timer();
+  QCoreApplication::processEvents();
+  mdlTime::SetClock(platform::sys::systemClock());
+  EXPECT_EQ(view(), loaded);
 }
 
 }  // namespace

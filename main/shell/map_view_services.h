@@ -50,6 +50,10 @@ class MapViewServices {
   // The photo viewer shown with `photos` (ids separated by blanks) as its list, on photo
   // `photoId`, with the focus.
   virtual void ShowPhotoViewer(Form1&, const std::string& /*photos*/, const std::string& /*photoId*/) {}
+  // Back to the start screen (the kiosk's idle reset): a press held on the map is forgotten, so
+  // no drag goes on and its release is no click; a district lit by the pointer takes its colour
+  // again; the photo viewer closes.
+  virtual void ReturnToStart(Form1&) {}
 
  private:
   torvel_data::TableOnlyBuilder tableOnly_;

@@ -522,6 +522,40 @@ TEST_F(Mouse, BeyondTheThresholdADragKeepsThePointUnderThePointer) {
   EXPECT_TRUE(actions().empty());
 }
 
+// The kiosk's idle reset while a drag is held: the press is forgotten, so later moves do not move
+// the map and the release is no click; the district the pointer lit before is unlit; an open
+// photo viewer closes.
+TEST_F(Mouse, ReturnToStartForgetsAHeldPressAndClosesTheViewer) {
+  setScale(20);
+  map->SavedScale = 20;
+  ComPtr<IStyles> cls;
+  doc.templates.PolygonClasses[18]->get_Styles(cls.put());
+  OLE_COLOR original = 0;
+  cls->get_Color(&original);
+  move(2, 2);
+  ASSERT_NE(fill(*shape(200)), original);
+  setScale(1.5);
+  map->SavedScale = 1.5;
+  struct Viewer : PhotoViewerLink {
+    void Show(Form1&, const std::string&, const std::string&) override {}
+    void Close() override { ++closed; }
+    int closed = 0;
+  };
+  auto viewer = std::make_unique<Viewer>();
+  const Viewer& v = *viewer;
+  map->Viewer = std::move(viewer);
+  press(5.05, 5.05);
+  move(5.05 + px(20), 5.05);
+  centre->calls.clear();
+  map->ReturnToStart(*form);
+  move(5.05 + px(40), 5.05);
+  release(5.05, 5.05);
+  EXPECT_TRUE(centrePuts().empty());
+  EXPECT_TRUE(actions().empty());
+  EXPECT_EQ(fill(*shape(200)), original);
+  EXPECT_EQ(v.closed, 1);
+}
+
 TEST_F(Mouse, ThumbnailsSpreadUnderThePointerAndOpenTheViewerOnTheirList) {
   // Thumbnails without picture files are hit through a filled class.
   ComPtr<IStyles> classStyles;

@@ -63,6 +63,20 @@ void torvel_tabs::TabSet3() {
   setWidthNow(iMap->x() + iMap->width());
 }
 
+int torvel_tabs::ShownSet() const {
+  if (!iBack->isHidden()) return 2;
+  return iRubricator->isHidden() ? 1 : 3;
+}
+
+void torvel_tabs::ResetToStart() {
+  TabsContextTag.clear();
+  ActiveTab = "map";
+  iMap->setImage(platform::ui::bitmapResource("iMap2"));
+  iWelcome->setImage(platform::ui::bitmapResource("iWelcome1"));
+  iMap->raise();
+  TabSet1();
+}
+
 void torvel_tabs::SetTabsState(const std::string& NewState) {
   if (NewState == "welcome") pressWelcome();
   if (NewState == "map") pressMap();

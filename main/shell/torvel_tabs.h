@@ -20,6 +20,11 @@ class torvel_tabs : public QWidget {
   // "welcome" or "map" act as a press on that tab; anything else does nothing.
   void SetTabsState(const std::string& NewState);
   std::string GetTabsState() const { return ActiveTab; }
+  // Which set shows: 1, 2 or 3.
+  int ShownSet() const;
+  // The strip as it was created: set 1 with the map tab active. Raises nothing, so no handler
+  // runs and no user action is logged (the kiosk's idle reset).
+  void ResetToStart();
 
   // The context tag: "edit" while the request form came from a card's edit link, else the
   // welcome browser's last link.
