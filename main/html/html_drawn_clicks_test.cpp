@@ -4,6 +4,7 @@
 // the one drawn there: the n-th drawn link, in reading order, is the n-th link of the page.
 
 #include "main/html/card_page_test_support.h"
+#include "main/html/html_document.h"
 #include "main/html/torvel_shtml_sc.h"
 #include "main/html/torvel_welcome.h"
 #include "main/html/widget_test_support.h"
@@ -416,17 +417,20 @@ TEST_F(DrawnClicksBadPages, AShortPageStaysAndScrollingStopsAtTheEnds) {
 // hit at each printed word is the one printed there, and the height reaches below the last line.
 TEST(DrawnPieces, ATwentyThousandLinePageHitsWhatItPrints) {
   std::string rows;
-  for (int i = 0; i < 20000; ++i) rows += "<a href=r" + std::to_string(i) + ">w" + std::to_string(i) + "</a><br>";
+  // Every other line is a link, which keeps the page under the view's page-size limit.
+  for (int i = 0; i < 20000; ++i)
+    rows += i % 2 ? std::string("-<br>") : "<a href=r" + std::to_string(i) + ">w" + std::to_string(i) + "</a><br>";
   HtmlRenderer renderer;
   renderer.load(rows);
   platform::gfx::FixedSurface surface(300, 100);
   renderer.layout(surface, 300);
   const auto& doc = renderer.document();
-  ASSERT_EQ(doc.Anchors.size(), 20000u);
+  ASSERT_LT(rows.size(), HtmlDocument::kMaxPageBytes);
+  ASSERT_EQ(doc.Anchors.size(), 10000u);
   for (const auto& print : surface.prints()) {
     if (print.text[0] != 'w') continue;
     const int n = std::stoi(print.text.substr(1));
-    if (n % 997 != 0 && n != 19999) continue;
+    if (n % 998 != 0 && n != 19998) continue;
     const int a = renderer.anchorAt(print.x + 3, print.y + 6, HitTest::kWithEdges, true);
     ASSERT_GE(a, 0) << print.text;
     EXPECT_EQ(doc.Elements[static_cast<size_t>(doc.Anchors[static_cast<size_t>(a)])].Href, "r" + std::to_string(n));
