@@ -24,8 +24,11 @@
 #include "platform/ui/resources.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -51,10 +54,25 @@ platform::ui::Scheduler& schedulerOf(const Form1Services& services) {
 
 void log(const std::string& text, bool activity = false) { torvel_main::LogEvent(text, activity); }
 
+QScreen* screenOf(const QWidget* w) { return w->screen() ? w->screen() : QGuiApplication::primaryScreen(); }
+
 // A load step that failed: its number and the cause.
 struct LoadFailed : std::runtime_error {
   LoadFailed(int s, const std::string& cause) : std::runtime_error(cause), step(s) {}
   int step;
+};
+
+// Calls back when the pointer leaves the watched widget.
+class LeaveWatch final : public QObject {
+ public:
+  LeaveWatch(QObject* parent, std::function<void()> left) : QObject(parent), left_(std::move(left)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Leave) left_();
+    return false;
+  }
+
+ private:
+  std::function<void()> left_;
 };
 
 class StandInSite final : public MapControlSite {
@@ -142,6 +160,7 @@ Form1::Form1(Form1Services services, QWidget* parent)
 Form1::~Form1() {
   // The boxes still get events while the window's widgets go; the filter would read a Form1 that is gone.
   delete searchFilter_;
+  delete mapLeaveWatch_;
   if (FormHooked) mdlHookForm::UnhookForm(*this);
   // The sinks disconnect before the document and window go.
   docEvents_.reset();
@@ -191,6 +210,8 @@ void Form1::build() {
   MapWindowWait->clear();
   MapWindow = services_.mapSite->CreateMapWindow(this);
   MapWindow->hide();
+  mapLeaveWatch_ = new LeaveWatch(MapWindow, [this] { MapView().MapPointerLeft(*this); });
+  MapWindow->installEventFilter(mapLeaveWatch_);
   WelcomeWindow = new html::torvel_welcome(html::programShellServices(), *this, this);
   WelcomeWindow->hide();
   RequestsWindow = services_.informers->CreateRequestsWindow(*this, this);
@@ -235,6 +256,9 @@ void Form1::build() {
   for (QWidget* w : std::initializer_list<QWidget*>{OrgBackPNG, OrgPrevPNG, OrgNextPNG, OrgUpPNG, OrgDownPNG,
                                                     OrgSearchPNG, OrgKBPNG})
     w->hide();
+  // The scroll buttons lie over the right end of the search box frame: they stay whole and clickable.
+  OrgUpPNG->raise();
+  OrgDownPNG->raise();
 
   tSearch = new QLineEdit(OrgSearchPNG);
   tSearch->setObjectName(QStringLiteral("tSearch"));
@@ -305,8 +329,27 @@ void Form1::applyStartFrame() {
     ProgramSetSize = set;
     resize(set);
   } else {
+    fitToScreen();
     setWindowState(Qt::WindowMaximized);
+    // A bare X server has no window manager to keep a maximised window on the screen when the
+    // screen changes (xrandr): the window follows it itself.
+    if (QScreen* screen = screenOf(this)) {
+      const auto follow = [this] {
+        if (!ProgramSetSize && isMaximized() && frameGeometry() == geometry()) fitToScreen();
+      };
+      connect(screen, &QScreen::geometryChanged, this, follow);
+      connect(screen, &QScreen::availableGeometryChanged, this, follow);
+    }
   }
+}
+
+// A maximised window is the window manager's to size, and a bare X server has none: the window
+// takes the screen itself, the whole screen without a frame (a kiosk), else the screen's free area.
+void Form1::fitToScreen() {
+  const QScreen* screen = screenOf(this);
+  if (!screen) return;
+  const bool frameless = windowFlags().testFlag(Qt::FramelessWindowHint);
+  setGeometry(frameless ? screen->geometry() : screen->availableGeometry());
 }
 
 void Form1::showFrame() {
@@ -415,9 +458,8 @@ void Form1::runLoad(int& step) {
   step = 22;
   if (s.EditorModeOn) {
     // The id box takes the right end of the search box's field.
-    tSearch->resize(tSearch->width() - tSearch2->width(), tSearch->height());
-    tSearch2->move(tSearch->x() + tSearch->width(), tSearch->y());
     tSearch2->show();
+    fitSearchFields();
   }
   step = 23;
   if (!s.KioskModeOn) tmrCheck.setEnabled(true);
@@ -637,9 +679,21 @@ void Form1::applyElement(int position, char c) {
       break;
     case 6:
       for (QWidget* w : {OrgUpPNG, OrgDownPNG}) w->setVisible(on);
+      fitSearchFields();
       break;
     default: break;
   }
+}
+
+// The text boxes fill the search box frame's field, the id box (editor mode) at its right end.
+// While the scroll buttons show they cover the field's right end: the boxes then end left of them,
+// so that nothing typed goes under a button.
+void Form1::fitSearchFields() {
+  int right = search_box::kLeft + search_box::kWidth;
+  if (!OrgUpPNG->isHidden()) right = std::min(right, OrgUpPNG->x() - OrgSearchPNG->x() - search_box::kGapToButtons);
+  const int idWidth = tSearch2->isHidden() ? 0 : tSearch2->width();
+  tSearch->resize(std::max(right - search_box::kLeft - idWidth, 0), search_box::kHeight);
+  tSearch2->move(tSearch->x() + tSearch->width(), tSearch->y());
 }
 
 std::string Form1::RubricName(int number) const {

@@ -35,6 +35,7 @@
 
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -298,12 +299,14 @@ class Form1 : public QWidget, public html::WelcomeHost {
 
   void build();
   void applyStartFrame();
+  void fitToScreen();
   void showFrame();
   void runLoad(int& step);
   void bindMap();
   void placeFrame();
   void setMapWidth(int width);
   void applyElement(int position, char c);
+  void fitSearchFields();
   void drawStatePicture(mdlMisc::StatePictureBox* box, std::string_view state);
   void drawBackPicture(mdlMisc::StatePictureBox* box);
   void updateBackground();
@@ -318,6 +321,7 @@ class Form1 : public QWidget, public html::WelcomeHost {
   std::unique_ptr<torvel_data::CardMapLookup> cardMap_;
   std::unique_ptr<torvel_data::CardPhotoCatalogue> cardPhotos_;
   QObject* searchFilter_ = nullptr;  // the search boxes' event filter; gone before the boxes
+  QPointer<QObject> mapLeaveWatch_;  // ends the map's hover; gone before the services it calls
   std::unique_ptr<DocEvents> docEvents_;
   std::unique_ptr<WndEvents> wndEvents_;
   QImage background_;
