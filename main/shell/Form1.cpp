@@ -578,6 +578,13 @@ void Form1::Form_Resize() {
                          static_cast<QWidget*>(SettingsWindow)})
     place(cover, MapWindow->x(), MapWindow->y(), MapWindow->width(), MapWindow->height());
   MapWindowWait->clear();
+  // A wide map stays wide: narrowed under a hidden side column it would leave that column empty
+  // until the next search. The windows over it follow it.
+  if (!CurrentPanelState.empty() && CurrentPanelState[0] == '1') {
+    MapWindow->resize(W - 19 - 19, MapWindow->height());
+    for (QWidget* cover : {static_cast<QWidget*>(WelcomeWindow), RequestsWindow, static_cast<QWidget*>(SettingsWindow)})
+      if (cover->isVisible()) cover->resize(MapWindow->width(), cover->height());
+  }
   PlaceMapButtons();
   placeFrame();
   const int mapLeft = MapWindow->x();

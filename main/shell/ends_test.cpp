@@ -1119,3 +1119,4 @@ TEST_F(Ends, ZoomButtonsAndTheCardPageAtOnce) {
   f.mnDoSome_Click();
   EXPECT_EQ(f.OrgFrame->x(), -437);
 }
+

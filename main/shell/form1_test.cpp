@@ -517,14 +517,23 @@ TEST_F(MainWindow, LayoutFromTheClientArea) {
   f.Interface("0z1zzz");
   EXPECT_EQ(f.MapWindow->width(), 806);
 
-  // A resize lays the map out narrow whatever the state, which stays as it was.
+  // A resize keeps a wide map wide (narrow, it would leave the hidden side column empty), and the
+  // state stays as it was.
   f.Interface("100000");
   f.resize(1024, 704);
   expectGeometry({{"PaneCart", f.PaneCart, QRect(579, 147, 437, 541)},
-                  {"MapWindow", f.MapWindow, QRect(19, 136, 550, 549)},
-                  {"ucKeyBoard", f.ucKeyBoard, at(32, 214)}},
+                  {"MapWindow", f.MapWindow, QRect(19, 136, 986, 549)},
+                  {"TabFrameRB", f.TabFrameRB, QRect(19 + 986, 704 - 19, 8, 8)}},
                  "1024 x 704");
+  EXPECT_EQ(f.ucKeyBoard->x(), std::max(32, 19 + (986 - f.ucKeyBoard->width()) / 2));
   EXPECT_EQ(f.CurrentPanelState, "100000");
+  f.Interface("0z1zzz");
+  expectGeometry({{"MapWindow", f.MapWindow, QRect(19, 136, 550, 549)}}, "1024 x 704, narrow");
+  f.resize(1000, 700);
+  f.resize(1024, 704);
+  expectGeometry({{"MapWindow", f.MapWindow, QRect(19, 136, 550, 549)},
+                  {"ucKeyBoard", f.ucKeyBoard, at(32, 214)}},
+                 "1024 x 704, narrow again");
 
   // Smaller than the panes: nothing gets a negative size.
   f.resize(300, 120);
