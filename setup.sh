@@ -13,6 +13,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   fonts-dejavu-core fonts-wine fonts-liberation2
   7zip xvfb xauth locales
+  libx11-dev libxtst-dev openbox x11-xserver-utils
   emf2svg
 )
 
