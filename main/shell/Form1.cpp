@@ -20,6 +20,7 @@
 #include "platform/com/dispeventsink.h"
 #include "platform/sys/messagebox.h"
 #include "platform/text/cp1251.h"
+#include "platform/ui/picture_box.h"
 #include "platform/ui/repaint_lock.h"
 #include "platform/ui/resources.h"
 
@@ -431,7 +432,12 @@ void Form1::runLoad(int& step) {
   if (Doc) torvel_map::CreateStyleTemplates(*Doc, Layers, Templates);
   step = 15;
   log("FormLoad    60");
+  // The map control sizes its window in its own resize handling, which the toolkit holds back while
+  // the control is hidden: the initial scale is taken from the map window's real width.
+  platform::ui::deliverPendingResizes(MapWindow);
   if (Doc) torvel_map::SetInitialView(*Doc, *Wnd);
+  ViewUntouched = true;
+  initialViewWidth_ = MapWindow->width();
   step = 16;
   log("FormLoad    70");
   const MapDataBinding& map = services_.mapData;
@@ -587,6 +593,14 @@ void Form1::Form_Resize() {
   }
   PlaceMapButtons();
   placeFrame();
+  if (ViewUntouched && !LoadInProgress && Doc && Wnd && MapWindow->width() != initialViewWidth_) {
+    initialViewWidth_ = MapWindow->width();
+    try {
+      torvel_map::SetInitialView(*Doc, *Wnd);
+    } catch (const torvel_map::MapCallFailed& e) {
+      log(std::string("Form    Resize    InitialView    ") + e.what());
+    }
+  }
   const int mapLeft = MapWindow->x();
   const int centred = mapLeft + half(MapWindow->width() - ucKeyBoard->width());
   ucKeyBoard->move(centred > 32 ? centred : 32, MapWindow->y() + half(MapWindow->height() - ucKeyBoard->height()));

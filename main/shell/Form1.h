@@ -224,6 +224,9 @@ class Form1 : public QWidget, public html::WelcomeHost {
   // True while the star markers fit the view: that scale change does not redraw them.
   bool FittingView = false;
   bool LoadInProgress = false;
+  // The map shows the initial view and the visitor has not moved or zoomed it yet: a window manager
+  // that maximises the window only after the load gets the initial view for the final size.
+  bool ViewUntouched = false;
   int PaneWidth = 437;
   std::string CurrentPanelState;
   std::string SavedPanelState;
@@ -328,6 +331,7 @@ class Form1 : public QWidget, public html::WelcomeHost {
   QSize laidOutSize_;
   std::map<QObject*, QImage> framePictures_;  // each frame piece's picture, read once  // the client size the layout last ran for
   bool sized_ = false;  // a width and a height were given
+  int initialViewWidth_ = 0;  // the map's width the initial view was set for
   bool unloaded_ = false;
   bool shuttingDown_ = false;
   bool painted_ = false;

@@ -88,6 +88,7 @@ double MapView::currentScale(Form1& form) {
 }
 
 void MapView::ZoomMap(Form1& form, double scale) {
+  form.ViewUntouched = false;
   if (!form.Doc || !std::isfinite(scale) || scale <= 0) return;
   double x = 0, y = 0;
   const bool keep = centre(form, x, y);
@@ -109,11 +110,13 @@ void MapView::UpdateZoomButtons(Form1& form) {
 }
 
 void MapView::Pan(Form1& form, double dx, double dy) {
+  form.ViewUntouched = false;
   double x = 0, y = 0;
   if (centre(form, x, y)) setCentre(form, x + dx, y + dy);
 }
 
 void MapView::MouseWheel2(Form1& form, int, int rotation, int, int) {
+  form.ViewUntouched = false;
   const double s = currentScale(form);
   ZoomMap(form, rotation <= 0 ? s * kWheelZoom : s / kWheelZoom);
 }
@@ -188,6 +191,7 @@ bool markersVisible(Form1& form) {
 }  // namespace
 
 void MapView::DrawMarkers(Form1& form, bool keepView) {
+  if (!keepView) form.ViewUntouched = false;
   torvel_main::LogEvent("Markers    DrawAndShow    " + std::to_string(form.FoundCartCount) + "    " +
                             (keepView ? "True" : "False"),
                         false);
@@ -354,6 +358,7 @@ ComPtr<IShape> MapView::FindOnLayer(Form1& form, const std::string& layerGuid, d
 }
 
 void MapView::WindowMouse(Form1& form, int event, std::int32_t flags, double x, double y) {
+  if (event != 1) form.ViewUntouched = false;
   switch (event) {
     case 1: MapMouse(form, x, y, "move"); break;
     case 2:
