@@ -1,5 +1,6 @@
 #include "platform/ui/testing/xsession.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -55,10 +56,12 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
   ::setpgid(0, 0);
-  if (keepFd >= 0 && keepFd != kDisplayFd) {
-    ::dup2(keepFd, kDisplayFd);
-    ::close(keepFd);
-  }
+  // The child gets no input and none of the test's descriptors (its X connection among them);
+  // only Xvfb keeps the pipe it reports its display on.
+  const int devNull = ::open("/dev/null", O_RDONLY);
+  if (devNull >= 0) ::dup2(devNull, 0);
+  if (keepFd >= 0) ::dup2(keepFd, kDisplayFd);
+  ::close_range(keepFd >= 0 ? kDisplayFd + 1 : kDisplayFd, ~0U, 0);
   if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(126);
   ::execvpe(args[0], args.data(), envp.data());
   ::_exit(127);
@@ -89,6 +92,8 @@ struct XSession::Impl {
   pid_t windowManager = -1;
   Display* dpy = nullptr;
   std::vector<pid_t> programs;
+  std::map<KeySym, KeyCode> extraKeys;
+  std::vector<KeyCode> extraKeyOrder;
 
   ~Impl() {
     for (pid_t p : programs) terminate(p, std::chrono::seconds(3));
@@ -200,6 +205,32 @@ struct XSession::Impl {
 
   void sync() const { XSync(dpy, False); }
 
+  // openbox announces itself before it handles windows, and a window mapped in that gap is never
+  // framed at all. A window of our own, mapped and seen in a frame, tells that it now places
+  // windows; one left unframed is dropped and the next one tried.
+  bool windowManagerPlacesWindows() {
+    const ::Window root = DefaultRootWindow(dpy);
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < until) {
+      const ::Window w = XCreateSimpleWindow(dpy, root, 0, 0, 10, 10, 0, 0, 0);
+      XMapWindow(dpy, w);
+      sync();
+      const bool placed = waitUntil(
+          [&] {
+            ::Window rootReturn = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(dpy, w, &rootReturn, &parent, &children, &count)) return false;
+            if (children) XFree(children);
+            return parent != root;
+          },
+          std::chrono::seconds(1));
+      XDestroyWindow(dpy, w);
+      sync();
+      if (placed) return true;
+    }
+    return false;
+  }
+
   KeyCode spareKeyCode() const {
     int low = 0, high = 0;
     XDisplayKeycodes(dpy, &low, &high);
@@ -225,26 +256,45 @@ struct XSession::Impl {
     sync();
   }
 
+  // The XKB group the keyboard is in; a program may lock another one (a Russian layout).
+  int activeGroup() const {
+    XkbStateRec state;
+    return XkbGetState(dpy, XkbUseCoreKbd, &state) == Success ? state.group : 0;
+  }
+
   void typeSym(KeySym sym) {
-    KeyCode code = XKeysymToKeycode(dpy, sym);
+    // XKeysymToKeycode reads the first group only: in another group the key would give another
+    // letter, so there every character goes through a spare key of its own.
+    KeyCode code = activeGroup() == 0 ? XKeysymToKeycode(dpy, sym) : 0;
     if (code) {
       // The keysym may sit on the shifted level of its key.
       const bool shift = XkbKeycodeToKeysymCompat(code, 0) != sym;
       tap(code, shift);
       return;
     }
-    code = spareKeyCode();
-    if (!code) return;
+    tap(extraKeyFor(sym), false);
+  }
+
+  // A character the keyboard map lacks gets a spare key of its own, kept for the rest of the
+  // session. A program reads the key map again when it hears of a change, and reads it as it is
+  // then: a spare key remapped between characters would be read with a later character's meaning.
+  KeyCode extraKeyFor(KeySym sym) {
+    if (const auto it = extraKeys.find(sym); it != extraKeys.end()) return it->second;
+    KeyCode code = spareKeyCode();
+    if (!code) {
+      // Every spare key is taken: the oldest gives its place up.
+      code = extraKeyOrder.front();
+      extraKeyOrder.erase(extraKeyOrder.begin());
+      std::erase_if(extraKeys, [&](const auto& entry) { return entry.second == code; });
+    }
     KeySym both[2] = {sym, sym};
     XChangeKeyboardMapping(dpy, code, 2, both, 1);
     sync();
-    // The program reloads its key map on the mapping notice; give it that moment before the key.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    tap(code, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    KeySym none[2] = {NoSymbol, NoSymbol};
-    XChangeKeyboardMapping(dpy, code, 2, none, 1);
-    sync();
+    // Give the program the moment it takes to read the new map before the key comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    extraKeys[sym] = code;
+    extraKeyOrder.push_back(code);
+    return code;
   }
 
   KeySym XkbKeycodeToKeysymCompat(KeyCode code, int index) const {
@@ -314,6 +364,7 @@ std::unique_ptr<XSession> XSession::start(const Options& options, std::string* w
     const bool managed =
         waitUntil([&] { return impl->hasProperty(DefaultRootWindow(impl->dpy), check); }, std::chrono::seconds(30));
     if (!managed) return fail("openbox did not take the screen in time");
+    if (!impl->windowManagerPlacesWindows()) return fail("openbox did not place a window in time");
   }
   return std::unique_ptr<XSession>(new XSession(std::move(impl)));
 }

@@ -45,9 +45,9 @@ TEST_P(XSessionTest, WindowsInputAndPixelsGoThroughTheRealServer) {
   EXPECT_TRUE(XSession::waitUntil([&] { return x->grab(QRect(centre, QSize(1, 1))).pixel(0, 0) == qRgb(255, 0, 0); },
                                   10s));
 
-  x->type("Ab1 кафе");
+  x->type("Ab1 кафе банк");
   x->key("Escape");
-  EXPECT_TRUE(XSession::waitUntil([&] { return readAll(keys) == "Ab1 кафе<Esc>"; }, 10s)) << readAll(keys).toStdString();
+  EXPECT_TRUE(XSession::waitUntil([&] { return readAll(keys) == "Ab1 кафе банк<Esc>"; }, 10s)) << readAll(keys).toStdString();
 
   x->stop(probe);
   EXPECT_FALSE(x->running(probe));
