@@ -14,6 +14,7 @@
 #include "main/shell/map_control_site.h"
 #include "main/shell/Form1.h"
 #include "main/shell/map_view.h"
+#include "main/shell/mdlMisc_window.h"
 #include "main/shell/startup.h"
 #include "main/shell/startup_qt.h"
 #include "platform/sys/clock.h"
@@ -117,9 +118,13 @@ int RunQelvarru(int argc, char** argv, const platform::sys::Clock& clock) {
         torvel_editor::MakeProgramEditor(torvel_main::Cards(), cards.buildPage, &mapLookup, std::move(site)).release();
     editor->setAttribute(Qt::WA_DeleteOnClose);
     if (editorLink) editorLink->Attach(editor);
+    // Above the main window: behind a maximised window, and with no window manager to bring it
+    // forward, the editor could not be reached at all. A screen narrower than its design width
+    // gets it fitted to the screen.
+    mdlMisc::FitToAvailableScreen(editor);
     editor->show();
-    editor->lower();  // behind the main window
-    if (QWidget* main = ui.MainWindow()) main->raise();
+    mdlMisc::FitToAvailableScreen(editor);
+    mdlMisc::BringToFront(editor);
   };
   torvel_main::StartupContext context{program, arguments, clock, exit, ui, hooks};
   torvel_main::Main(context);

@@ -25,6 +25,9 @@ NewsStrip::NewsStrip(Form1& form, torvel_rssnews& news, torvel_scroll::Measurer 
   surface_ = new platform::ui::PictureBox(form_.ScrollArea);
   surface_->setObjectName("ScrollAreaSurface");
   surface_->setMouseTracking(true);
+  // The strip is made at the window's first layout, when the window already shows: a child added
+  // to a shown widget stays hidden until it is shown itself, and the band would stay blank.
+  surface_->show();
   surface_->installEventFilter(this);
   surface_->onMouseMove = [this](const platform::ui::MouseEvent& e) { MouseMove(e); };
   surface_->onMouseDown = [this](const platform::ui::MouseEvent& e) { MouseMove(e); };

@@ -207,6 +207,32 @@ TEST_F(Strip, RowsComeEveryEightSecondsWithTheirLogoAndLink) {
   EXPECT_EQ(strip->LogoTag(), "LOGOqelvar");
 }
 
+// The program makes the strip when the window already shows: the text must reach the screen.
+TEST_F(Strip, TheTextIsDrawnOnTheShownWindowAndMoves) {
+  strip->Surface()->hide();  // the fixture's strip, made before the window showed
+  strip.reset();
+  form->resize(1280, 1024);
+  form->show();
+  form->Form_Resize();
+  strip = std::make_unique<NewsStrip>(*form, news);
+  strip->TickerInit();
+  const QRect area = form->ScrollArea->geometry();
+  const auto drawn = [&] { return form->grab(area).toImage(); };
+  const auto ink = [](const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) != image.pixel(0, 0);
+    return n;
+  };
+  EXPECT_EQ(ink(drawn()), 0);
+  strip->Timer2Tick();  // the first row
+  for (int i = 0; i < 8; ++i) strip->Timer1Tick();
+  const QImage first = drawn();
+  EXPECT_GT(ink(first), 100);
+  for (int i = 0; i < 4; ++i) strip->Timer1Tick();
+  EXPECT_NE(drawn(), first);
+}
+
 TEST_F(Strip, TheMouseOverTheStripStartsTheSlide) {
   using platform::ui::MouseEvent;
   const struct {

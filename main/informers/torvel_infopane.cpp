@@ -9,6 +9,10 @@
 #include "platform/ui/picture_box.h"
 #include "platform/ui/resources.h"
 
+#include <QEvent>
+
+#include <algorithm>
+
 namespace informers {
 
 namespace {
@@ -17,6 +21,7 @@ constexpr QRgb kBack = 0xFFDAEAE8;
 constexpr QRgb kOddRow = 0xFFD3E3E1;
 constexpr QRgb kEvenRow = 0xFFDDEDEB;
 constexpr int kTileGap = 10;
+constexpr int kTileRowPitch = 200;  // the kiosk grid's rows of tiles
 
 struct Place {
   int left, top;
@@ -77,6 +82,13 @@ torvel_infopane::torvel_infopane(const InformerContext& context, std::string hom
   CBR_rows.push_back(makeRow());
   CBR.CurrencysIs = [this](const CurrencyTable& table) { CBR_CurrencysIs(table); };
   wireSocket();
+  // The main window sizes the area the pane lies in, not the pane.
+  if (parent) parent->installEventFilter(this);
+}
+
+bool torvel_infopane::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) FitToHeight();
+  return QWidget::eventFilter(watched, event);
 }
 
 torvel_infopane::CurrencyRow torvel_infopane::makeRow() {
@@ -100,7 +112,8 @@ void torvel_infopane::Start() {
   const int width = kDesignWidth - 2 * lWelcome[0]->x();
   const auto& state = torvel_main::State();
   CurrencyRow& tpl = CBR_rows[0];
-  if (state.KioskModeOn && state.InternetOn) {
+  kioskLayout_ = state.KioskModeOn && state.InternetOn;
+  if (kioskLayout_) {
     for (QLabel* l : lWelcome) l->hide();
     tpl.background->move(tpl.background->x(), kKioskRowTop);
     Weather[0]->SetStation(homeStation_, homeTitle());
@@ -130,8 +143,47 @@ void torvel_infopane::Start() {
   for (QWidget* w : {static_cast<QWidget*>(tpl.code), static_cast<QWidget*>(tpl.nominal),
                      static_cast<QWidget*>(tpl.value), static_cast<QWidget*>(tpl.flag)})
     w->move(w->x(), top + (height - w->height()) / 2);
+  started_ = true;
+  FitToHeight();
   CBR.Go();
   Refresh();
+}
+
+void torvel_infopane::FitToHeight() {
+  if (!started_) return;
+  const int room = parentWidget() ? std::min(height(), parentWidget()->height()) : height();
+  const int step = CBR_rows[0].background->height();
+  const int rows = static_cast<int>(CBR_rows.size()) - 1;
+  // Rows begin one row below the hidden template row.
+  const auto fits = [&](int templateTop) { return rows == 0 || templateTop + step * (rows + 1) <= room; };
+  if (kioskLayout_) {
+    int tileRows = 3;
+    const auto templateTop = [](int shown) { return kKioskRowTop - kTileRowPitch * (3 - shown); };
+    while (tileRows > 1 && !fits(templateTop(tileRows))) --tileRows;
+    for (std::size_t i = 0; i < Weather.size(); ++i) Weather[i]->setVisible(static_cast<int>(i) < 3 * tileRows);
+    placeRows(templateTop(tileRows));
+    return;
+  }
+  const auto tileTopUnder = [](const QLabel* label) { return label->y() + label->height() + kTileGap; };
+  const auto templateTop = [&](int tileTop) { return tileTop + Weather[0]->height() + kTileGap; };
+  const bool wordy = fits(templateTop(tileTopUnder(lWelcome[1])));
+  lWelcome[1]->setVisible(wordy);
+  Weather[0]->move(Weather[0]->x(), tileTopUnder(lWelcome[wordy ? 1 : 0]));
+  placeRows(templateTop(Weather[0]->y()));
+}
+
+// The template row at `templateTop`, each row one row height below the one before, every cell
+// centred in its row.
+void torvel_infopane::placeRows(int templateTop) {
+  const int step = CBR_rows[0].background->height();
+  for (std::size_t i = 0; i < CBR_rows.size(); ++i) {
+    const CurrencyRow& row = CBR_rows[i];
+    const int top = templateTop + step * static_cast<int>(i);
+    row.background->move(row.background->x(), top);
+    for (QWidget* w : {static_cast<QWidget*>(row.code), static_cast<QWidget*>(row.nominal),
+                       static_cast<QWidget*>(row.value), static_cast<QWidget*>(row.flag)})
+      w->move(w->x(), top + (step - w->height()) / 2);
+  }
 }
 
 void torvel_infopane::Refresh() { update(); }
@@ -187,6 +239,7 @@ void torvel_infopane::CBR_CurrencysIs(const CurrencyTable& table) {
     for (QLabel* l : {row.code, row.nominal, row.value}) l->raise();
     CBR_rows.push_back(row);
   }
+  FitToHeight();
 }
 
 void torvel_infopane::wireSocket() {

@@ -65,6 +65,11 @@ class torvel_infopane : public QWidget {
 
   // The rows handler, as the rates control raises it.
   void CBR_CurrencysIs(const CurrencyTable& table);
+  // A pane lower than its content (a 768-px screen) keeps every currency row inside: the desktop
+  // layout drops the welcome paragraph, the kiosk layout its lowest rows of tiles, as far as
+  // needed; with room enough everything stands where Start put it. Run after Start, after the
+  // rows come and when the main window resizes the area the pane lies in.
+  void FitToHeight();
 
   QLabel* lWelcome[2] = {nullptr, nullptr};
   std::vector<torvel_metarviz*> Weather;  // element 0 is the pane's own
@@ -72,14 +77,20 @@ class torvel_infopane : public QWidget {
   std::vector<CurrencyRow> CBR_rows;  // element 0: the hidden template row
   CSocketMaster SocketAus;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   CurrencyRow makeRow();
+  void placeRows(int templateTop);
   void wireSocket();
 
   InformerContext context_;
   std::string homeStation_;
   std::string postResource_;
   std::string postBody_;
+  bool started_ = false;
+  bool kioskLayout_ = false;
 };
 
 }  // namespace informers

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -625,6 +626,8 @@ void Form4::imgClose_MouseUp() {
   inFlight_.clear();
   capturePhoto(false);
   hide();
+  // The keyboard goes back to the main window: a bare X server has no window manager to pass it on.
+  if (parentWidget()) parentWidget()->window()->activateWindow();
 }
 
 void Form4::lblAuthor_Click() {
@@ -656,6 +659,14 @@ void Form4::showEvent(QShowEvent* event) {
     const QRect area = screen->geometry();
     move(area.x() + (area.width() - kWidth) / 2, area.y() + (area.height() - kHeight) / 2);
   }
+}
+
+void Form4::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    imgClose_MouseUp();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void Form4::changeEvent(QEvent* event) {

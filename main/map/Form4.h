@@ -134,6 +134,8 @@ class Form4 : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // Escape closes the window as its close mark does: a bare X server draws no frame to close it by.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void build();

@@ -26,7 +26,8 @@ void Form4Link::Show(Form1& form, const std::string& photos, const std::string& 
     s.SetFoundCarts = [f](std::int32_t cart) { f->SetFoundCarts(cart); };
     s.MakeDownloadControl = makeDownloadControl_;
     s.dialogs = dialogs_;
-    viewer_ = std::make_unique<Form4>(std::move(s));
+    // A window of the main window's: it opens above it, with or without a window manager.
+    viewer_ = std::make_unique<Form4>(std::move(s), &form);
   }
   viewer_->show();
   viewer_->CurrentPhotoList = photos;

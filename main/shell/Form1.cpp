@@ -20,12 +20,16 @@
 #include "platform/com/dispeventsink.h"
 #include "platform/sys/messagebox.h"
 #include "platform/text/cp1251.h"
+#include "platform/ui/picture_box.h"
 #include "platform/ui/repaint_lock.h"
 #include "platform/ui/resources.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -51,10 +55,25 @@ platform::ui::Scheduler& schedulerOf(const Form1Services& services) {
 
 void log(const std::string& text, bool activity = false) { torvel_main::LogEvent(text, activity); }
 
+QScreen* screenOf(const QWidget* w) { return w->screen() ? w->screen() : QGuiApplication::primaryScreen(); }
+
 // A load step that failed: its number and the cause.
 struct LoadFailed : std::runtime_error {
   LoadFailed(int s, const std::string& cause) : std::runtime_error(cause), step(s) {}
   int step;
+};
+
+// Calls back when the pointer leaves the watched widget.
+class LeaveWatch final : public QObject {
+ public:
+  LeaveWatch(QObject* parent, std::function<void()> left) : QObject(parent), left_(std::move(left)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Leave) left_();
+    return false;
+  }
+
+ private:
+  std::function<void()> left_;
 };
 
 class StandInSite final : public MapControlSite {
@@ -142,6 +161,7 @@ Form1::Form1(Form1Services services, QWidget* parent)
 Form1::~Form1() {
   // The boxes still get events while the window's widgets go; the filter would read a Form1 that is gone.
   delete searchFilter_;
+  delete mapLeaveWatch_;
   if (FormHooked) mdlHookForm::UnhookForm(*this);
   // The sinks disconnect before the document and window go.
   docEvents_.reset();
@@ -191,6 +211,8 @@ void Form1::build() {
   MapWindowWait->clear();
   MapWindow = services_.mapSite->CreateMapWindow(this);
   MapWindow->hide();
+  mapLeaveWatch_ = new LeaveWatch(MapWindow, [this] { MapView().MapPointerLeft(*this); });
+  MapWindow->installEventFilter(mapLeaveWatch_);
   WelcomeWindow = new html::torvel_welcome(html::programShellServices(), *this, this);
   WelcomeWindow->hide();
   RequestsWindow = services_.informers->CreateRequestsWindow(*this, this);
@@ -235,6 +257,9 @@ void Form1::build() {
   for (QWidget* w : std::initializer_list<QWidget*>{OrgBackPNG, OrgPrevPNG, OrgNextPNG, OrgUpPNG, OrgDownPNG,
                                                     OrgSearchPNG, OrgKBPNG})
     w->hide();
+  // The scroll buttons lie over the right end of the search box frame: they stay whole and clickable.
+  OrgUpPNG->raise();
+  OrgDownPNG->raise();
 
   tSearch = new QLineEdit(OrgSearchPNG);
   tSearch->setObjectName(QStringLiteral("tSearch"));
@@ -305,8 +330,27 @@ void Form1::applyStartFrame() {
     ProgramSetSize = set;
     resize(set);
   } else {
+    fitToScreen();
     setWindowState(Qt::WindowMaximized);
+    // A bare X server has no window manager to keep a maximised window on the screen when the
+    // screen changes (xrandr): the window follows it itself.
+    if (QScreen* screen = screenOf(this)) {
+      const auto follow = [this] {
+        if (!ProgramSetSize && isMaximized() && frameGeometry() == geometry()) fitToScreen();
+      };
+      connect(screen, &QScreen::geometryChanged, this, follow);
+      connect(screen, &QScreen::availableGeometryChanged, this, follow);
+    }
   }
+}
+
+// A maximised window is the window manager's to size, and a bare X server has none: the window
+// takes the screen itself, the whole screen without a frame (a kiosk), else the screen's free area.
+void Form1::fitToScreen() {
+  const QScreen* screen = screenOf(this);
+  if (!screen) return;
+  const bool frameless = windowFlags().testFlag(Qt::FramelessWindowHint);
+  setGeometry(frameless ? screen->geometry() : screen->availableGeometry());
 }
 
 void Form1::showFrame() {
@@ -388,7 +432,12 @@ void Form1::runLoad(int& step) {
   if (Doc) torvel_map::CreateStyleTemplates(*Doc, Layers, Templates);
   step = 15;
   log("FormLoad    60");
+  // The map control sizes its window in its own resize handling, which the toolkit holds back while
+  // the control is hidden: the initial scale is taken from the map window's real width.
+  platform::ui::deliverPendingResizes(MapWindow);
   if (Doc) torvel_map::SetInitialView(*Doc, *Wnd);
+  ViewUntouched = true;
+  initialViewWidth_ = MapWindow->width();
   step = 16;
   log("FormLoad    70");
   const MapDataBinding& map = services_.mapData;
@@ -415,9 +464,8 @@ void Form1::runLoad(int& step) {
   step = 22;
   if (s.EditorModeOn) {
     // The id box takes the right end of the search box's field.
-    tSearch->resize(tSearch->width() - tSearch2->width(), tSearch->height());
-    tSearch2->move(tSearch->x() + tSearch->width(), tSearch->y());
     tSearch2->show();
+    fitSearchFields();
   }
   step = 23;
   if (!s.KioskModeOn) tmrCheck.setEnabled(true);
@@ -536,8 +584,23 @@ void Form1::Form_Resize() {
                          static_cast<QWidget*>(SettingsWindow)})
     place(cover, MapWindow->x(), MapWindow->y(), MapWindow->width(), MapWindow->height());
   MapWindowWait->clear();
+  // A wide map stays wide: narrowed under a hidden side column it would leave that column empty
+  // until the next search. The windows over it follow it.
+  if (!CurrentPanelState.empty() && CurrentPanelState[0] == '1') {
+    MapWindow->resize(W - 19 - 19, MapWindow->height());
+    for (QWidget* cover : {static_cast<QWidget*>(WelcomeWindow), RequestsWindow, static_cast<QWidget*>(SettingsWindow)})
+      if (cover->isVisible()) cover->resize(MapWindow->width(), cover->height());
+  }
   PlaceMapButtons();
   placeFrame();
+  if (ViewUntouched && !LoadInProgress && Doc && Wnd && MapWindow->width() != initialViewWidth_) {
+    initialViewWidth_ = MapWindow->width();
+    try {
+      torvel_map::SetInitialView(*Doc, *Wnd);
+    } catch (const torvel_map::MapCallFailed& e) {
+      log(std::string("Form    Resize    InitialView    ") + e.what());
+    }
+  }
   const int mapLeft = MapWindow->x();
   const int centred = mapLeft + half(MapWindow->width() - ucKeyBoard->width());
   ucKeyBoard->move(centred > 32 ? centred : 32, MapWindow->y() + half(MapWindow->height() - ucKeyBoard->height()));
@@ -637,9 +700,21 @@ void Form1::applyElement(int position, char c) {
       break;
     case 6:
       for (QWidget* w : {OrgUpPNG, OrgDownPNG}) w->setVisible(on);
+      fitSearchFields();
       break;
     default: break;
   }
+}
+
+// The text boxes fill the search box frame's field, the id box (editor mode) at its right end.
+// While the scroll buttons show they cover the field's right end: the boxes then end left of them,
+// so that nothing typed goes under a button.
+void Form1::fitSearchFields() {
+  int right = search_box::kLeft + search_box::kWidth;
+  if (!OrgUpPNG->isHidden()) right = std::min(right, OrgUpPNG->x() - OrgSearchPNG->x() - search_box::kGapToButtons);
+  const int idWidth = tSearch2->isHidden() ? 0 : tSearch2->width();
+  tSearch->resize(std::max(right - search_box::kLeft - idWidth, 0), search_box::kHeight);
+  tSearch2->move(tSearch->x() + tSearch->width(), tSearch->y());
 }
 
 std::string Form1::RubricName(int number) const {

@@ -35,6 +35,7 @@
 
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -232,6 +233,9 @@ class Form1 : public QWidget, public html::WelcomeHost {
   // True while the star markers fit the view: that scale change does not redraw them.
   bool FittingView = false;
   bool LoadInProgress = false;
+  // The map shows the initial view and the visitor has not moved or zoomed it yet: a window manager
+  // that maximises the window only after the load gets the initial view for the final size.
+  bool ViewUntouched = false;
   int PaneWidth = 437;
   std::string CurrentPanelState;
   std::string SavedPanelState;
@@ -307,12 +311,14 @@ class Form1 : public QWidget, public html::WelcomeHost {
 
   void build();
   void applyStartFrame();
+  void fitToScreen();
   void showFrame();
   void runLoad(int& step);
   void bindMap();
   void placeFrame();
   void setMapWidth(int width);
   void applyElement(int position, char c);
+  void fitSearchFields();
   void drawStatePicture(mdlMisc::StatePictureBox* box, std::string_view state);
   void drawBackPicture(mdlMisc::StatePictureBox* box);
   void updateBackground();
@@ -328,12 +334,14 @@ class Form1 : public QWidget, public html::WelcomeHost {
   std::unique_ptr<torvel_data::CardMapLookup> cardMap_;
   std::unique_ptr<torvel_data::CardPhotoCatalogue> cardPhotos_;
   QObject* searchFilter_ = nullptr;  // the search boxes' event filter; gone before the boxes
+  QPointer<QObject> mapLeaveWatch_;  // ends the map's hover; gone before the services it calls
   std::unique_ptr<DocEvents> docEvents_;
   std::unique_ptr<WndEvents> wndEvents_;
   QImage background_;
   QSize laidOutSize_;
   std::map<QObject*, QImage> framePictures_;  // each frame piece's picture, read once  // the client size the layout last ran for
   bool sized_ = false;  // a width and a height were given
+  int initialViewWidth_ = 0;  // the map's width the initial view was set for
   bool unloaded_ = false;
   bool shuttingDown_ = false;
   bool painted_ = false;

@@ -89,7 +89,7 @@ void QtWindowServices::HookMap(Form1& form) { mdlHookMap::HookMap(form); }
 void QtWindowServices::UnhookForm(Form1& form) { mdlHookForm::UnhookForm(form); }
 void QtWindowServices::UnhookMap(Form1& form) { mdlHookMap::UnhookMap(form); }
 void QtWindowServices::LoadHint(Form1& form) {
-  form.HintWindow = std::make_unique<Form9>();
+  form.HintWindow = std::make_unique<Form9>(&form);
   if (!form.HintWindow->Form_Load()) form.HintWindow.reset();
 }
 

@@ -61,7 +61,8 @@ void Form3::Form_Load() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   const int screenHeight = screen ? screen->geometry().height() : kHeight + 2 * kScreenMargin;
   move(kScreenMargin, screenHeight - kHeight - kScreenMargin);
-  setWindowState(Qt::WindowMinimized);
+  // Shown as it is, not minimised: a tool window has no taskbar entry to come back from, and a
+  // bare X server has no window manager to restore it.
   mnServiceOnTop_Click();
 }
 

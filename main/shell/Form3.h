@@ -1,7 +1,7 @@
 #pragma once
-// The log window: the lines of a run in log mode, shown outside kiosk mode. It starts minimised at
-// the lower left of the screen and on top of other windows; its menu explains why it appeared and
-// switches the on-top flag.
+// The log window: the lines of a run in log mode, shown outside kiosk mode. It starts at the lower
+// left of the screen, on top of other windows and above the main window once that shows; its menu
+// explains why it appeared and switches the on-top flag.
 
 #include <QMainWindow>
 

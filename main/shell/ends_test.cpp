@@ -1054,6 +1054,36 @@ TEST_F(Ends, HintShowsOncePerUser) {
   }
 }
 
+// Without a window manager there is no close box: a click (or touch) on the picture and Escape
+// close the hint, and the keyboard goes back to the main window.
+TEST_F(Ends, HintClosesOnAClickOnItsPictureAndOnEscape) {
+  for (const char* way : {"click", "Escape"}) {
+    SCOPED_TRACE(way);
+    store().deleteSetting("qelvarru", "torvel2009", "HelpMouseScroll_v1");
+    QWidget opener;
+    opener.show();
+    Form9 hint(&opener);
+    ASSERT_TRUE(hint.Form_Load());
+    EXPECT_EQ(hint.parentWidget(), &opener);  // kept above the window that opened it
+    EXPECT_TRUE(hint.isWindow());
+    if (std::string(way) == "click") {
+      QWidget* picture = hint.imgBanner[0].picture;
+      const QPointF at(300, 200);
+      QMouseEvent press(QEvent::MouseButtonPress, at, picture->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+      QApplication::sendEvent(picture, &press);
+      EXPECT_TRUE(hint.isVisible());  // the press alone does not close it
+      QMouseEvent release(QEvent::MouseButtonRelease, at, picture->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                          Qt::NoModifier);
+      QApplication::sendEvent(picture, &release);
+    } else {
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(&hint, &escape);
+    }
+    EXPECT_FALSE(hint.isVisible());
+  }
+}
+
 // ---- Links -------------------------------------------------------------------------------------
 
 TEST(WebLink, OnlyWebAndMailAddressesPass) {

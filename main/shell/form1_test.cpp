@@ -326,9 +326,13 @@ TEST_F(MainWindow, LoadTalksToTheEngineInOrder) {
   text = indexOf(c, "CreateClass 1010, none, 0, 0", text + 1);
   EXPECT_THAT(slice(c, text + 1, 2), ElementsAre("MinScale 7", "MaxScale 20"));
   const size_t view = indexOf(c, "Width");
-  EXPECT_THAT(slice(c, view, 8), ElementsAre("Width", "CurrentScale 56.575682382134", "Center", "X 8.13", "Center",
+  EXPECT_THAT(slice(c, view, 7), ElementsAre("Width", "CurrentScale 56.575682382134", "Center", "X 8.13", "Center",
                                              "Y 6.94", "Visible true"));
-  EXPECT_EQ(view + 7, c.size());
+  // Laid out at its final client size after the load, the untouched map gets the initial view again.
+  const std::vector<std::string> after(c.begin() + static_cast<std::ptrdiff_t>(view + 7), c.end());
+  EXPECT_THAT(after, ::testing::AnyOf(::testing::IsEmpty(),
+                                      ElementsAre("Width", "CurrentScale 56.575682382134", "Center", "X 8.13",
+                                                  "Center", "Y 6.94")));
   EXPECT_TRUE(form->Doc);
   EXPECT_TRUE(form->Templates.PolygonClasses[12]);
   EXPECT_FALSE(form->Templates.PolygonClasses[16]);
@@ -341,7 +345,8 @@ TEST_F(MainWindow, LoadTalksToTheEngineInOrder) {
 
 TEST_F(MainWindow, ScaleChangeOfTheLoadReachesTheMapViewWhileTheMapIsFrozen) {
   load();
-  ASSERT_EQ(mapView->scales.size(), 1u);
+  ASSERT_GE(mapView->scales.size(), 1u);  // a second: the initial view again at the final size
+  const std::size_t ofTheLoad = mapView->scales.size();
   EXPECT_TRUE(mapView->scales[0].mapLoading);
   EXPECT_EQ(mapView->scales[0].mapLocks, 1);
   EXPECT_FALSE(form->MapLoading);
@@ -351,8 +356,8 @@ TEST_F(MainWindow, ScaleChangeOfTheLoadReachesTheMapViewWhileTheMapIsFrozen) {
   EXPECT_FALSE(form->MapWindowWait->isVisible());
   // Later scale changes are the visitor's.
   engine->doc->events.fire(dispid::IDocumentEvents::ScaleChange);
-  ASSERT_EQ(mapView->scales.size(), 2u);
-  EXPECT_FALSE(mapView->scales[1].mapLoading);
+  ASSERT_EQ(mapView->scales.size(), ofTheLoad + 1);
+  EXPECT_FALSE(mapView->scales.back().mapLoading);
 }
 
 TEST(MapView, InitialScaleFromTheWindowWidth) {
@@ -517,14 +522,23 @@ TEST_F(MainWindow, LayoutFromTheClientArea) {
   f.Interface("0z1zzz");
   EXPECT_EQ(f.MapWindow->width(), 806);
 
-  // A resize lays the map out narrow whatever the state, which stays as it was.
+  // A resize keeps a wide map wide (narrow, it would leave the hidden side column empty), and the
+  // state stays as it was.
   f.Interface("100000");
   f.resize(1024, 704);
   expectGeometry({{"PaneCart", f.PaneCart, QRect(579, 147, 437, 541)},
-                  {"MapWindow", f.MapWindow, QRect(19, 136, 550, 549)},
-                  {"ucKeyBoard", f.ucKeyBoard, at(32, 214)}},
+                  {"MapWindow", f.MapWindow, QRect(19, 136, 986, 549)},
+                  {"TabFrameRB", f.TabFrameRB, QRect(19 + 986, 704 - 19, 8, 8)}},
                  "1024 x 704");
+  EXPECT_EQ(f.ucKeyBoard->x(), std::max(32, 19 + (986 - f.ucKeyBoard->width()) / 2));
   EXPECT_EQ(f.CurrentPanelState, "100000");
+  f.Interface("0z1zzz");
+  expectGeometry({{"MapWindow", f.MapWindow, QRect(19, 136, 550, 549)}}, "1024 x 704, narrow");
+  f.resize(1000, 700);
+  f.resize(1024, 704);
+  expectGeometry({{"MapWindow", f.MapWindow, QRect(19, 136, 550, 549)},
+                  {"ucKeyBoard", f.ucKeyBoard, at(32, 214)}},
+                 "1024 x 704, narrow again");
 
   // Smaller than the panes: nothing gets a negative size.
   f.resize(300, 120);

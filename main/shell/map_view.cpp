@@ -88,6 +88,7 @@ double MapView::currentScale(Form1& form) {
 }
 
 void MapView::ZoomMap(Form1& form, double scale) {
+  form.ViewUntouched = false;
   if (!form.Doc || !std::isfinite(scale) || scale <= 0) return;
   double x = 0, y = 0;
   const bool keep = centre(form, x, y);
@@ -109,11 +110,13 @@ void MapView::UpdateZoomButtons(Form1& form) {
 }
 
 void MapView::Pan(Form1& form, double dx, double dy) {
+  form.ViewUntouched = false;
   double x = 0, y = 0;
   if (centre(form, x, y)) setCentre(form, x + dx, y + dy);
 }
 
 void MapView::MouseWheel2(Form1& form, int, int rotation, int, int) {
+  form.ViewUntouched = false;
   const double s = currentScale(form);
   ZoomMap(form, rotation <= 0 ? s * kWheelZoom : s / kWheelZoom);
 }
@@ -127,6 +130,8 @@ void MapView::ScaleChange(Form1& form) {
   const double s = currentScale(form);
   torvel_main::LogEvent("Map    ScaleChange    " + ScaleText(s), false);
   UpdateZoomButtons(form);
+  // A new scale is a new view: what was under the pointer is no longer there.
+  EndHover(form);
   SavedScale = s;
   RemoveMapPhotos(form);
   if (!form.MapLoading) {
@@ -186,6 +191,7 @@ bool markersVisible(Form1& form) {
 }  // namespace
 
 void MapView::DrawMarkers(Form1& form, bool keepView) {
+  if (!keepView) form.ViewUntouched = false;
   torvel_main::LogEvent("Markers    DrawAndShow    " + std::to_string(form.FoundCartCount) + "    " +
                             (keepView ? "True" : "False"),
                         false);
@@ -352,6 +358,7 @@ ComPtr<IShape> MapView::FindOnLayer(Form1& form, const std::string& layerGuid, d
 }
 
 void MapView::WindowMouse(Form1& form, int event, std::int32_t flags, double x, double y) {
+  if (event != 1) form.ViewUntouched = false;
   switch (event) {
     case 1: MapMouse(form, x, y, "move"); break;
     case 2:
@@ -417,18 +424,20 @@ void MapView::drag(Form1& form, double x, double y) {
 void MapView::hover(Form1& form, double x, double y) {
   if (SavedScale > kFarView) {
     ComPtr<IShape> shape = FindOnLayer(form, form.Layers.RayonsLayerGuid, x, y);
-    if (!shape) return;
-    const int id = objectIdOf(shapeName(*shape));
+    const int id = shape ? objectIdOf(shapeName(*shape)) : 0;
     const torvel_data::MapObjectTable* table = form.MapData().table;
-    if (id == 0 || !table || table->at(id).typeCode != kDistrictType) return;
+    // Off every district the highlight ends: it shows where the pointer is, nothing else.
+    if (id == 0 || !table || table->at(id).typeCode != kDistrictType) {
+      EndHover(form);
+      return;
+    }
     LONG shapeId = 0;
     shape->get_ID(&shapeId);
     if (shapeId == HoverShapeId) return;
-    // A saved colour is marked by its flag: black is a colour like any other.
-    if (HoverColorSaved)
-      if (ComPtr<IShape> old = shapeById(form, HoverShapeId))
-        if (ComPtr<IStyles> s = ownStylesOf(*old)) s->put_Color(HoverSavedColor);
+    EndHover(form);
     HoverShapeId = shapeId;
+    VARIANT_BOOL own = VARIANT_FALSE;
+    HoverHadOwnStyles = SUCCEEDED(shape->get_CustomDraw(&own)) && own == VARIANT_TRUE;
     // Own styles first: the colour read is then the one the district is drawn with.
     ComPtr<IStyles> s = ownStylesOf(*shape);
     HoverColorSaved = s && SUCCEEDED(s->get_Color(&HoverSavedColor));
@@ -438,6 +447,21 @@ void MapView::hover(Form1& form, double x, double y) {
   if (SavedScale >= kFarView) return;
   if (FindOnLayer(form, form.Layers.PhotoLayerGuid, x, y)) Photos(form).Hover();
 }
+
+void MapView::EndHover(Form1& form) {
+  if (HoverShapeId == 0) return;
+  if (ComPtr<IShape> old = shapeById(form, HoverShapeId)) {
+    // A saved colour is marked by its flag: black is a colour like any other.
+    if (HoverColorSaved)
+      if (ComPtr<IStyles> s = ownStylesOf(*old)) s->put_Color(HoverSavedColor);
+    // A district that drew with its class's styles before goes back to them.
+    if (!HoverHadOwnStyles) old->put_CustomDraw(VARIANT_FALSE);
+  }
+  HoverShapeId = 0;
+  HoverColorSaved = false;
+}
+
+void MapView::MapPointerLeft(Form1& form) { EndHover(form); }
 
 void MapView::click(Form1& form, double x, double y) {
   form.ShowKeyboard(0);

@@ -49,6 +49,9 @@ class MapView : public MapViewServices {
   void HighlightStreet(Form1& form, const std::string& street);
   // Hatches these shapes and un-hatches the previous ones (they keep their own styles).
   void HighlightShapes(Form1& form, const std::vector<std::int32_t>& shapeIds) override;
+  // Gives the hovered district its own colour back; the pointer left it, the map, or the scale changed.
+  void EndHover(Form1& form);
+  void MapPointerLeft(Form1& form) override;
   // The topmost shape of a layer (by GUID text) at a document point; none when nothing is there.
   virtual platform::com::ComPtr<IShape> FindOnLayer(Form1& form, const std::string& layerGuid, double x, double y);
 
@@ -69,6 +72,7 @@ class MapView : public MapViewServices {
   std::int32_t HoverShapeId = 0;
   OLE_COLOR HoverSavedColor = 0;
   bool HoverColorSaved = false;
+  bool HoverHadOwnStyles = false;  // it drew with styles of its own before the highlight
   std::vector<std::int32_t> HighlightedStreetIds;
   std::vector<std::int32_t> HatchedShapeIds;
   // The shape whose class colour the editor's colour picker was last given.

@@ -26,6 +26,8 @@ class MapViewServices {
   virtual void ScaleChange(Form1&) {}
   // The map window's mouse events: event 1 MouseMove … 7 RButtonDblClk, with flags and position.
   virtual void WindowMouse(Form1&, int /*event*/, std::int32_t /*flags*/, double /*x*/, double /*y*/) {}
+  // The pointer left the map window.
+  virtual void MapPointerLeft(Form1&) {}
   // A wheel notch over the map (rotation ±120, global position): the map zooms.
   virtual void MouseWheel2(Form1&, int /*keys*/, int /*rotation*/, int /*x*/, int /*y*/) {}
   // The settings pane's anti-aliasing box.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include "engine/automation/lineforge_foundation_stubs.h"
@@ -661,21 +662,46 @@ TEST_F(Mouse, FarClickZoomsToTheDistrict) {
 TEST_F(Mouse, HoverHighlightsOneDistrictAtATime) {
   setScale(20);
   map->SavedScale = 20;
-  ComPtr<IStyles> cls;
-  doc.templates.PolygonClasses[18]->get_Styles(cls.put());
-  OLE_COLOR original = 0;
-  cls->get_Color(&original);
   move(2, 2);
   EXPECT_EQ(fill(*shape(200)), 6153450u);
   move(12, 2);
   EXPECT_EQ(fill(*shape(201)), 6153450u);
-  EXPECT_EQ(fill(*shape(200)), original);
+  EXPECT_FALSE(own(*shape(200)));  // drawn with its class's styles again
   move(2, 2);
   EXPECT_EQ(fill(*shape(201)), 0u);  // black came back too
   // At scale 5 hover leaves the districts alone.
   map->SavedScale = 5;
   move(12, 2);
   EXPECT_EQ(fill(*shape(201)), 0u);
+}
+
+TEST_F(Mouse, HoverEndsOffTheDistrictOffTheMapAndAtANewScale) {
+  setScale(20);
+  map->SavedScale = 20;
+  const struct {
+    const char* name;
+    std::function<void()> end;
+  } ways[] = {
+      {"moved off every district", [&] { move(7, 7); }},
+      {"left the map window", [&] { map->MapPointerLeft(*form); }},
+      {"the scale changed", [&] {
+         setScale(20 / 1.5);
+         map->ScaleChange(*form);
+         map->SavedScale = 20;
+       }},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.name);
+    move(2, 2);
+    EXPECT_EQ(fill(*shape(200)), 6153450u);
+    move(12, 2);
+    EXPECT_EQ(fill(*shape(201)), 6153450u);
+    w.end();
+    // Back as before: the class's styles, or its own black.
+    EXPECT_FALSE(own(*shape(200)));
+    EXPECT_EQ(fill(*shape(201)), 0u);
+    EXPECT_EQ(map->HoverShapeId, 0);
+  }
 }
 
 TEST_F(Mouse, HighlightStreetMatchesExactly) {

@@ -3,7 +3,11 @@
 #include "main/shell/log.h"
 #include "platform/ui/keyboard_layout.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace mdlMisc {
 namespace {
@@ -25,6 +29,30 @@ void SetTopMost(QWidget* window, bool on) {
   window->setAttribute(Qt::WA_ShowWithoutActivating, on || quiet);
   window->show();
   window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+}
+
+void BringToFront(QWidget* window) {
+  if (!window) return;
+  window->raise();
+  window->activateWindow();
+}
+
+void FitToAvailableScreen(QWidget* window) {
+  if (!window) return;
+  const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  // The frame is known once the window shows; before that the client takes the whole area.
+  const QRect frame = window->isVisible() ? window->frameGeometry() : window->geometry();
+  const QMargins margins(window->geometry().left() - frame.left(), window->geometry().top() - frame.top(),
+                         frame.right() - window->geometry().right(), frame.bottom() - window->geometry().bottom());
+  const QSize room = area.size().shrunkBy(margins);
+  const QSize size = window->size().boundedTo(room).expandedTo(QSize(1, 1));
+  if (size != window->size()) window->resize(size);
+  const QSize outer = size.grownBy(margins);
+  const int x = std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
+  const int y = std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
+  if (x != frame.left() || y != frame.top()) window->move(x, y);
 }
 
 void SelectRussianLayout() {

@@ -10,5 +10,7 @@ inline constexpr int kWidth = 392;
 inline constexpr int kHeight = 29;
 // The id box: wide enough for a map object id of six digits.
 inline constexpr int kIdWidth = 80;
+// Room left between the text boxes and the scroll buttons over the frame's right end.
+inline constexpr int kGapToButtons = 4;
 
 }  // namespace search_box

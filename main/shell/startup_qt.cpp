@@ -30,6 +30,9 @@ void QtStartupUi::LoadMainWindow() {
   form1_->LoadHandler = MainWindowLoadHandler;
   form1_->UnloadHandler = MainWindowUnloadHandler;
   form1_->Form_Load();
+  // The log window opened first; the main window must not hide it. It is raised, not activated:
+  // the keyboard stays with the main window.
+  if (form3_ && form3_->isVisible()) form3_->raise();
 }
 
 Form3& QtStartupUi::logWindow() {

@@ -125,7 +125,7 @@ TEST_F(StartupWindows, LogWindowInLogModeOutsideKioskMode) {
   Form3* log = ui.LogWindow();
   ASSERT_NE(log, nullptr);
   EXPECT_TRUE(log->isVisible());
-  EXPECT_TRUE(log->windowState() & Qt::WindowMinimized);
+  EXPECT_FALSE(log->windowState() & Qt::WindowMinimized);
   EXPECT_EQ(log->windowTitle(), "Log");
   EXPECT_EQ(log->size(), QSize(686, 297));
   const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();

@@ -98,4 +98,14 @@ void resizeNow(QWidget* widget, int width, int height) {
   QApplication::sendEvent(widget, &event);
 }
 
+void deliverPendingResizes(QWidget* widget) {
+  if (!widget) return;
+  if (widget->testAttribute(Qt::WA_PendingResizeEvent)) {
+    widget->setAttribute(Qt::WA_PendingResizeEvent, false);
+    QResizeEvent event(widget->size(), QSize(-1, -1));
+    QApplication::sendEvent(widget, &event);
+  }
+  for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) deliverPendingResizes(child);
+}
+
 }  // namespace platform::ui

@@ -72,4 +72,8 @@ class PictureBox : public QWidget {
 // children and relies on their resize handling uses this.
 void resizeNow(QWidget* widget, int width, int height);
 
+// Delivers the resize events the toolkit holds back for a hidden widget and its descendants,
+// parents first (a parent's handler may size its children anew).
+void deliverPendingResizes(QWidget* widget);
+
 }  // namespace platform::ui
