@@ -70,7 +70,7 @@ void anchor(benchmark::State& state, const char* utf8) {
       std::size_t score = 0;
       bool all = !words.empty();
       for (const auto& w : words) {
-        const std::size_t k = c.FoldedKeywords.find(w.plain), p = c.FoldedPageHtml.find(w.escaped),
+        const std::size_t k = c.FoldedKeywords.find(w.plain), p = c.FoldedPageText.text.find(w.escaped),
                           t = c.FoldedSearchText.find(w.plain);
         if (k == std::string::npos && p == std::string::npos && t == std::string::npos) {
           all = false;
