@@ -91,7 +91,9 @@ void Form1::RunSearch() {
   std::string photoText;
   std::string text;
   {
-    const platform::ui::RepaintLock lock(this);
+    // Only the list is held while it is filled again: the rest of the window repaints what it
+    // changes itself (the map the stars' places, or all of it when its view is fitted to them).
+    const platform::ui::RepaintLock lock(ucCarts);
     ucCarts->Clear();
     FoundCartCount = 0;
     text = card_search::TrimBlanks(systemText(tSearch->text()));
