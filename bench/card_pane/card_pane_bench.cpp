@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_ratios.h"
+#include "bench/city_cards.h"
 #include "main/cards/card_store.h"
 #include "main/cards/cart_to_html.h"
 #include "main/html/program_shell_services.h"
@@ -38,18 +39,8 @@ struct Pane {
   Pane() {
     platform::ui::ensureWidgetsApp();
     platform::gfx::setupFonts();
-#ifdef CITY_ROOT
-    const std::string app = std::string(CITY_ROOT) + "/city/qelvarru/";
-#else
-    const std::string app = "city/qelvarru/";
-#endif
-    CardPageEnv page;
-    page.appFolder = app;
-    CardStoreEnv env;
-    env.appFolder = app;
-    env.buildPage = torvel_main::MakePageBuilder(page);
-    torvel_main::LoadRubricatorArchive(store, env);
-    torvel_main::LoadCartsArchive(store, env);
+    const std::string app = bench::sampleCityFolder();
+    bench::loadSampleCity(store);
     for (long i = 1; i <= store.carts.Count(); ++i)
       if (!longest || store.carts[i].PageHtml.size() > store.carts[longest].PageHtml.size()) longest = i;
 

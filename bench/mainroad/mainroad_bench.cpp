@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_ratios.h"
+#include "bench/city_cards.h"
 #include "control/testing/register_map_control.h"
 #include "main/cards/card_store.h"
 #include "main/cards/cart_to_html.h"
@@ -71,22 +72,12 @@ struct Window {
   Window() {
     platform::ui::ensureWidgetsApp();
     platform::gfx::setupFonts();
-#ifdef CITY_ROOT
-    const std::string app = std::string(CITY_ROOT) + "/city/qelvarru/";
-#else
-    const std::string app = "city/qelvarru/";
-#endif
+    const std::string app = bench::sampleCityFolder();
     if (!std::filesystem::exists(app + "carts")) return;
     const std::string settings = (dir.path() + "/settings.ini").toStdString();
     ::setenv("QELVAR_SETTINGS_FILE", settings.c_str(), 1);
     if (!qelvar_testing::registerMapControl(settings)) return;
-    CardPageEnv page;
-    page.appFolder = app;
-    CardStoreEnv env;
-    env.appFolder = app;
-    env.buildPage = torvel_main::MakePageBuilder(page);
-    torvel_main::LoadRubricatorArchive(store, env);
-    torvel_main::LoadCartsArchive(store, env);
+    bench::loadSampleCity(store);
 
     torvel_main::State().AppFolder = app;
     torvel_main::State().StartWidth = 1280;
@@ -114,25 +105,7 @@ struct Window {
 
   // The anchor's search: the same folded texts, plain finds, a plain sort, a plain list.
   void plainSearch() {
-    const auto words = card_search::PrepareWords(
-        card_search::TrimBlanks(platform::text::fromUtf16(box->text().toStdU16String())));
-    std::vector<std::pair<std::string, long>> keys;
-    for (long i = 1; i <= store.carts.Count(); ++i) {
-      const CartRecord& c = store.carts[i];
-      std::size_t score = 0;
-      bool all = !words.empty();
-      for (const auto& w : words) {
-        const std::size_t k = c.FoldedKeywords.find(w.plain), p = c.FoldedPageText.text.find(w.escaped),
-                          t = c.FoldedSearchText.find(w.plain);
-        if (k == std::string::npos && p == std::string::npos && t == std::string::npos) {
-          all = false;
-          break;
-        }
-        score += k + p + t;
-      }
-      if (all) keys.emplace_back(c.SortClass + std::to_string(score), i);
-    }
-    std::stable_sort(keys.begin(), keys.end());
+    const auto keys = bench::plainScan(store, platform::text::fromUtf16(box->text().toStdU16String()));
     list->clear();
     for (std::size_t n = 0; n < keys.size() && n < 100; ++n)
       list->addItem(QString::fromStdU16String(platform::text::toUtf16(store.carts[keys[n].second].Name)));
