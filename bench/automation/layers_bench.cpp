@@ -124,5 +124,6 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   platform::ui::ensureWidgetsApp();  // the map's texts measure themselves with the toolkit's fonts
   seeded_map::map();  // built before anything is timed
-  return bench::runWithRatios(argc, argv, "anchor");
+  return bench::run(argc, argv,
+                    {bench::runs("ours/find", "anchor/find", 1.2), bench::runs("ours/move", "anchor/move", 1.3)});
 }

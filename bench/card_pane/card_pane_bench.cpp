@@ -1,13 +1,15 @@
 // The card pane over the sample city, offscreen. "slide_step": one step of the slide, the frame
 // moved 8 px and the whole pane painted into an image (offscreen windows are never exposed, so a
 // repaint would paint nothing) with the longest card page beside a 100-entry list, against the
-// painting of a plain widget of the pane's size (target: within 3 × the anchor, and under 2 ms so
-// that 55 steps keep their 10 ms pace). "show_card": ShowOneCart of the longest page against the
+// same step of plain Qt widgets holding the same list and page (a QListWidget beside a
+// QTextBrowser in a frame moved 8 px; target: within 3 × the anchor, and under 2 ms so that 55
+// steps keep their 10 ms pace). "show_card": ShowOneCart of the longest page against the
 // card page's LoadHTML of the same page alone (target: within 1.2 ×).
 
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_ratios.h"
+#include "bench/city_cards.h"
 #include "main/cards/card_store.h"
 #include "main/cards/cart_to_html.h"
 #include "main/html/program_shell_services.h"
@@ -15,9 +17,12 @@
 #include "main/shell/Form1.h"
 #include "main/shell/torvel_main.h"
 #include "platform/gfx/fonts.h"
+#include "platform/text/cp1251.h"
 #include "platform/ui/widgets_app_for_tests.h"
 
 #include <QImage>
+#include <QListWidget>
+#include <QTextBrowser>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -34,18 +39,8 @@ struct Pane {
   Pane() {
     platform::ui::ensureWidgetsApp();
     platform::gfx::setupFonts();
-#ifdef CITY_ROOT
-    const std::string app = std::string(CITY_ROOT) + "/city/qelvarru/";
-#else
-    const std::string app = "city/qelvarru/";
-#endif
-    CardPageEnv page;
-    page.appFolder = app;
-    CardStoreEnv env;
-    env.appFolder = app;
-    env.buildPage = torvel_main::MakePageBuilder(page);
-    torvel_main::LoadRubricatorArchive(store, env);
-    torvel_main::LoadCartsArchive(store, env);
+    const std::string app = bench::sampleCityFolder();
+    bench::loadSampleCity(store);
     for (long i = 1; i <= store.carts.Count(); ++i)
       if (!longest || store.carts[i].PageHtml.size() > store.carts[longest].PageHtml.size()) longest = i;
 
@@ -81,13 +76,32 @@ void ours_slide_step(benchmark::State& state) {
   }
 }
 
+// The same pane with plain Qt widgets: a frame twice the pane's width holding the same 100 names
+// in a QListWidget and the same page in a QTextBrowser, moved 8 px and painted.
 void plain_slide_step(benchmark::State& state) {
-  pane();
+  Pane& p = pane();
+  if (!p.longest) state.SkipWithError("the sample city's cards are not built");
+  const int width = p.form->PaneWidth;
   QWidget plain;
   plain.resize(437, 861);
+  plain.setAttribute(Qt::WA_DontShowOnScreen);
+  auto* frame = new QWidget(&plain);
+  frame->setGeometry(0, 0, 2 * width, 861);
+  auto* list = new QListWidget(frame);
+  list->setGeometry(0, 0, width, 861);
+  for (std::int32_t cart : p.form->FoundCarts.items)
+    list->addItem(QString::fromStdU16String(platform::text::toUtf16(p.store.carts[cart].Name)));
+  auto* page = new QTextBrowser(frame);
+  page->setGeometry(width, 0, width, 861);
+  page->setHtml(QString::fromStdU16String(platform::text::toUtf16(p.store.carts[p.longest].PageHtml)));
   plain.show();
   QImage target(437, 861, QImage::Format_ARGB32_Premultiplied);
-  for (auto _ : state) plain.render(&target);
+  int x = 0;
+  for (auto _ : state) {
+    x = x <= -width ? 0 : x - 8;
+    frame->move(x, 0);
+    plain.render(&target);
+  }
 }
 
 void ours_show_card(benchmark::State& state) {

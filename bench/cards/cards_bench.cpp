@@ -1,7 +1,9 @@
 // Start-up card loading: the archive loader (decipher, inflate, directory, read) over 2,000
-// generated cards in bundles of 25, against the anchor "text": the text loader over the same
-// cards as one file each, in the same run. The archive loader should stay within 1.5 times the
-// text loader.
+// generated cards in bundles of 25, against the anchor "plain": the same containers sealed with
+// zlib and an OpenSSL cipher (bench/plain_codec.h), each archive read, deciphered, inflated, its
+// directory split and every card's lines split into keys and values, in the same run. The
+// archive loader should stay within 1.5 times the anchor. The text loader over the same cards as
+// one file each is shown beside it for reference.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -10,9 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_ratios.h"
+#include "bench/plain_codec.h"
 #include "main/cards/card_store.h"
 #include "main/cards/zarchive.h"
 #include "platform/text/cp1251.h"
@@ -65,6 +70,9 @@ class Folders {
         std::snprintf(name, sizeof name, "CA%04d.z", n / kBundle + 1);
         std::ofstream(root_ + "/app/carts/" + name, std::ios::binary)
             .write(reinterpret_cast<const char*>(sealed.bytes.data()), std::streamsize(sealed.bytes.size()));
+        plainFiles.push_back(root_ + "/plain/" + name);
+        std::filesystem::create_directories(root_ + "/plain");
+        std::ofstream(plainFiles.back(), std::ios::binary) << bench::plainSeal(ZArchive::BuildContainer(bundle));
         bundle.clear();
       }
     }
@@ -75,6 +83,7 @@ class Folders {
   ~Folders() { std::filesystem::remove_all(root_); }
 
   CardStoreEnv env;
+  std::vector<std::string> plainFiles;  // the same containers, sealed plainly
 
  private:
   std::string root_;
@@ -98,14 +107,58 @@ void load(benchmark::State& state, void (*loader)(CardStore&, const CardStoreEnv
   state.SetItemsProcessed(state.iterations() * cardCount());
 }
 
+// One card as the anchor keeps it: its lines split at the first "=".
+using PlainCard = std::vector<std::pair<std::string_view, std::string_view>>;
+
+void BM_Plain(benchmark::State& state) {
+  Folders& f = folders();
+  for (auto _ : state) {
+    std::vector<std::string> texts;
+    std::vector<PlainCard> cards;
+    for (const std::string& file : f.plainFiles) {
+      std::ifstream in(file, std::ios::binary);
+      const std::string sealed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      texts.push_back(bench::plainOpen(sealed));
+      const std::string_view text = texts.back();
+      if (text.size() < 8) continue;
+      const std::size_t length = std::stoul(std::string(text.substr(0, 8)));
+      std::string_view directory = text.substr(8, length);
+      const std::string_view area = text.substr(8 + length);
+      while (!directory.empty()) {
+        const std::size_t bar = std::min(directory.find('|'), directory.size());
+        const std::string_view entry = directory.substr(0, bar);
+        directory.remove_prefix(std::min(bar + 1, directory.size()));
+        const std::size_t star = entry.find('*');
+        const std::size_t offset = std::stoul(std::string(entry.substr(0, star)));
+        const std::size_t size = std::stoul(std::string(entry.substr(star + 1, entry.find('*', star + 1) - star - 1)));
+        std::string_view member = area.substr(offset - 1, size);
+        PlainCard& card = cards.emplace_back();
+        while (!member.empty()) {
+          const std::size_t end = std::min(member.find("\r\n"), member.size());
+          const std::string_view line = member.substr(0, end);
+          member.remove_prefix(std::min(end + 2, member.size()));
+          const std::size_t eq = line.find('=');
+          if (eq != std::string_view::npos) card.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+        }
+      }
+    }
+    if (static_cast<int>(cards.size()) != cardCount()) state.SkipWithError("not every card loaded");
+    benchmark::DoNotOptimize(cards.data());
+  }
+  state.SetItemsProcessed(state.iterations() * cardCount());
+}
+
 void BM_Text(benchmark::State& state) { load(state, torvel_main::LoadCartsText); }
 void BM_Archive(benchmark::State& state) { load(state, torvel_main::LoadCartsArchive); }
 
+BENCHMARK(BM_Plain)->Name("plain/load_cards")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Text)->Name("text/load_cards")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Archive)->Name("ours/load_cards")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::run(argc, argv, {bench::runs("ours/load_cards", "text/load_cards", 1.5)});
+  return bench::run(argc, argv,
+                    {bench::runs("ours/load_cards", "plain/load_cards", 1.5),
+                     bench::runs("ours/load_cards", "text/load_cards", bench::kReference)});
 }

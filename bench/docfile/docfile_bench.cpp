@@ -142,10 +142,13 @@ int main(int argc, char** argv) {
   platform::gfx::ensureGuiApp();
   document_testing::useFixedDisplay();
   document_testing::useProcessSettings();
-  // Its source names no targets: the ratios are shown for reference.
+  // Targets: what the steps take today with some room, so that a step growing slower shows. Saving
+  // and loading write and parse the records the anchors only copy; the pictures draw as the anchors do.
+  const std::pair<const char*, double> steps[] = {{"save", 5}, {"load", 8},   {"bmp", 1.5},
+                                                  {"png", 1.5}, {"jpg", 1.5}, {"emf", 1.0}};
   std::vector<bench::Pair> pairs;
-  for (const char* step : {"save", "load", "bmp", "png", "jpg", "emf"})
-    pairs.push_back(bench::runs(std::string("ours/") + step, std::string("anchor/") + step, bench::kReference));
+  for (const auto& [step, target] : steps)
+    pairs.push_back(bench::runs(std::string("ours/") + step, std::string("anchor/") + step, target));
   const int rc = bench::run(argc, argv, pairs);
   std::error_code ignored;
   fs::remove_all(folder(), ignored);

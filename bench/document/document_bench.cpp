@@ -3,7 +3,8 @@
 // 4–16 nodes, 1,000 lines of 2–50 nodes and 10,000 texts of 1–25 characters. Anchors, in the same run:
 //   1. build via the engine         vs points into QPolygonF + texts measured with QFontMetricsF (aim <= 2x)
 //   2. draw 1920 × 1080 at 1.5, 5, 45, 60, anti-aliasing on and off
-//                                   vs plain QPainter calls for the shapes shown, no culling
+//                                   vs plain QPainter calls for the shapes shown, culled as the
+//                                      engine culls: a shape whose bounds miss the view is skipped
 //                                      (aim <= 1.5x at 45 and 60, <= 0.5x at 1.5 and 5)
 //   3. FindObject at seeded points, scales 1.5 and 45
 //                                   vs the same search written plainly: the same layers, classes and
@@ -19,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_ratios.h"
+#include "bench/document/plain_draw.h"
 #include "bench/document/seeded_map.h"
 #include "engine/document/document_testing.h"
 #include "engine/shapes/primitives.h"
@@ -52,7 +54,6 @@ using Clock = std::chrono::steady_clock;
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 
-int fontPixels(double size, double scale) { return static_cast<int>(std::lround(size * ViewTransform::PixelsPerMetre(96) / scale)); }
 
 // ---------------------------------------------------------------------------------------------
 // Results, written as JSON at the end
@@ -127,52 +128,6 @@ void Build(benchmark::State& state) {
                    num(ratio) + ", \"aim_ratio\": 2}");
 }
 
-// The anchor's view of the map at one scale: what the engine shows there, in its drawing order.
-void drawAnchor(Map& m, QPainter& painter, double scale, QPointF offset, bool antialiasing) {
-  const double k = ViewTransform::PixelsPerMetre(96) / scale;
-  auto device = [&](const CDPoint& p) { return QPointF((p.x - kArea.left) * k, (p.y - kArea.top) * k) - offset; };
-  painter.setRenderHint(QPainter::Antialiasing, antialiasing);
-  QFont font(QStringLiteral("Arial"));
-  for (auto layer = m.layers.rbegin(); layer != m.layers.rend(); ++layer) {
-    const auto& order = (*layer)->GetDrawOrder();
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-      CVTXType* type = *it;
-      if (!type->CheckOutput(false)) continue;
-      const CVTXDrawParameters& vp = type->GetViewParams();
-      const QColor contour = QColor::fromRgba(vp.GetContourArgb());
-      const QColor fill = QColor::fromRgba(vp.GetObjectArgb());
-      QPen pen(contour, std::max(1.0, vp.GetPenWidth() * k));
-      pen.setCapStyle(Qt::RoundCap);
-      pen.setJoinStyle(Qt::RoundJoin);
-      const KvtClassEnum kind = type->GetClassId();
-      if (kind == ciText) {
-        font.setPixelSize(std::max(1, fontPixels(vp.GetFontSize(), scale)));
-        painter.setFont(font);
-        painter.setPen(fill);
-        const double ascent = QFontMetricsF(font).ascent();
-        for (CVTXObject* s : type->GetShapes()) {
-          auto* t = static_cast<CVTXText*>(s);
-          painter.drawText(device(t->GetOrigin()) + QPointF(0, ascent), platform::text::toQString(t->GetText()));
-        }
-        continue;
-      }
-      painter.setPen(vp.IsNullPen() ? QPen(Qt::NoPen) : pen);
-      painter.setBrush(kind == ciPolygon ? QBrush(fill) : QBrush(Qt::NoBrush));
-      for (CVTXObject* s : type->GetShapes()) {
-        const CDPointList& points = static_cast<CVTXLine*>(s)->GetPoints();
-        QPolygonF polygon;
-        polygon.reserve(static_cast<qsizetype>(points.size()));
-        for (const CDPoint& p : points) polygon.append(device(p));
-        if (kind == ciPolygon) {
-          painter.drawPolygon(polygon, Qt::OddEvenFill);
-        } else {
-          painter.drawPolyline(polygon);
-        }
-      }
-    }
-  }
-}
-
 double drawAim(double scale) { return scale >= 45 ? 1.5 : 0.5; }
 
 void Draw(benchmark::State& state) {
@@ -196,7 +151,7 @@ void Draw(benchmark::State& state) {
     image.fill(Qt::white);
     {
       QPainter painter(&image);
-      drawAnchor(m, painter, scale, QPointF(offset.x, offset.y), antialiasing);
+      drawPlain(m, painter, scale, QPointF(offset.x, offset.y), antialiasing, visible);
     }
     const auto t2 = Clock::now();
     ours += seconds(t0, t1);

@@ -1,6 +1,7 @@
 // Speed of the HTML renderer.
-//   Renderer: load + measuring pass + drawing pass on the Qt surface, for a card page and a 200 KB
-//   help page. Anchor: QTextDocument::setHtml plus its layout at the same width, in the same run.
+//   Renderer: load + measuring pass + drawing pass on the Qt surface, the page's picture finished,
+//   for a card page and a 200 KB help page. Anchor: QTextDocument::setHtml plus its layout at the
+//   same width, drawn into a QImage of the laid-out size, in the same run.
 //   Target: renderer / anchor <= 1.
 //   Parser alone at 100 KB and 1 MB: time per KB at 1 MB within 1.5x of that at 100 KB.
 // With QELVAR_BENCH_TINY=1 (under ctest) the pages are small; the numbers are read, never gated.
@@ -15,8 +16,11 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTextDocument>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -84,7 +88,7 @@ void rendererPass(benchmark::State& state, const std::string& name) {
   for (auto _ : state) {
     renderer.load(html);
     renderer.layout(surface, kWidth);
-    benchmark::DoNotOptimize(renderer.extent().layoutHeight);
+    benchmark::DoNotOptimize(surface.image().constBits());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * html.size()));
 }
@@ -96,7 +100,13 @@ void anchorPass(benchmark::State& state, const std::string& name) {
     document.setDefaultFont(platform::gfx::makeFont("Tahoma", 8));
     document.setHtml(html);
     document.setTextWidth(kWidth);
-    benchmark::DoNotOptimize(document.documentLayout()->documentSize().height());
+    const QSizeF size = document.documentLayout()->documentSize();
+    QImage picture(kWidth, static_cast<int>(std::ceil(size.height())), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    document.drawContents(&painter);
+    painter.end();
+    benchmark::DoNotOptimize(picture.constBits());
   }
 }
 

@@ -4,8 +4,8 @@
 //      record order (target <= 1.5x, under 0.3 s); the driver with a builder that draws nothing is
 //      shown beside it for reference (the landed map-data anchor).
 //   2. repaint 1920 x 1080, anti-aliasing on, at 1.5, 5, 20, 45 and 60, the map view's outline
-//      switch applied, vs plain QPainter calls for the same shapes in the engine's order, unculled
-//      (curves as cubics, texts turned) (target <= 1.3x at 20, 45, 60; <= 0.5x at 1.5 and 5).
+//      switch applied, vs plain QPainter calls for the same shapes in the engine's order, culled as
+//      the engine culls (curves as cubics, texts turned) (target <= 1.3x at 20, 45, 60; <= 0.5x at 1.5 and 5).
 //   3. Rayons.Find at 20 and Buildings.Find at 3 through the layer interface at 10,000 seeded
 //      points vs bounding box plus QPolygonF::containsPoint over the same shapes in the same order
 //      (target: mean <= 2x; p99 < 1 ms is in the JSON).
@@ -244,8 +244,10 @@ QPainterPath outline(const CDPointList& points, bool curved, bool closed, const 
 }
 
 // The anchor: every shape the engine would show at this scale, in its order, with plain QPainter
-// calls and no culling. Shapes with their own styles are drawn with them, as the engine does.
-void drawAnchor(const ViewTransform& view, const std::vector<CVTXLayer*>& layers, QPainter& painter, QPointF offset) {
+// calls, culled as the engine culls (a shape whose bounds miss the visible area is skipped).
+// Shapes with their own styles are drawn with them, as the engine does.
+void drawAnchor(const ViewTransform& view, const std::vector<CVTXLayer*>& layers, QPainter& painter, QPointF offset,
+                const CDRect& visible) {
   const double kx = view.pxPerMetreX / view.scale, ky = view.pxPerMetreY / view.scale;
   auto device = [&](const CDPoint& p) { return QPointF((p.x - view.origin.x) * kx, (p.y - view.origin.y) * ky) - offset; };
   painter.setRenderHint(QPainter::Antialiasing, true);
@@ -261,6 +263,7 @@ void drawAnchor(const ViewTransform& view, const std::vector<CVTXLayer*>& layers
       if (!type->CheckOutput(false)) continue;
       const KvtClassEnum kind = type->GetClassId();
       for (CVTXObject* s : type->GetShapes()) {
+        if (!s->GetArea().IntersectsRect(visible)) continue;
         const CVTXDrawParameters& vp = s->GetActiveVP();
         if (kind == ciText) {
           auto* t = static_cast<CVTXText*>(s);
@@ -311,7 +314,7 @@ void Repaint(benchmark::State& state) {
     image.fill(Qt::white);
     {
       QPainter painter(&image);
-      drawAnchor(doc.GetViewTransform(), layers, painter, QPointF(offset.x, offset.y));
+      drawAnchor(doc.GetViewTransform(), layers, painter, QPointF(offset.x, offset.y), visible);
     }
     const auto t2 = Clock::now();
     ours += seconds(t0, t1);

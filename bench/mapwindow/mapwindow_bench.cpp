@@ -1,8 +1,10 @@
 // The map window on the seeded city map (bench/document/seeded_map.h), 1920 × 1080, offscreen,
 // anti-aliasing on. Anchors, in the same run:
 //   1. drag step: scroll by (12, 0), then by (0, 8), each with the paint of what it uncovered
-//                                   vs one plain QPainter::drawImage of a 1920 × 1080 image onto a
-//                                      target of that size (aim <= 4x; a full repaint would be 15-90x)
+//                                   vs the same two steps done plainly: QPixmap::scroll of a
+//                                      1920 × 1080 picture, then the uncovered strip drawn with plain
+//                                      QPainter calls for the same shapes, culled to the strip
+//                                      (bench/document/plain_draw.h) (aim <= 4x)
 //   2. full-window paint            vs the document's Draw into a 1920 × 1080 QImage plus one such
 //                                      blit (aim <= 1.2x)
 // at scales 1.5, 5, 20 and 45. Each repetition gives the medians of its samples; the printed ratios
@@ -13,12 +15,14 @@
 
 #include "bench/bench_ratios.h"
 
+#include "bench/document/plain_draw.h"
 #include "bench/document/seeded_map.h"
 #include "engine/document/vtx_wnd.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <chrono>
@@ -102,13 +106,31 @@ void setMedians(benchmark::State& state, const Samples& s, std::size_t first) {
   state.counters["anchor_s"] = median({s.anchor.begin() + static_cast<std::ptrdiff_t>(first), s.anchor.end()});
 }
 
+// The anchor's drag step: the picture's pixels moved by the view's move, then what that uncovered
+// drawn with the same shapes culled to it.
+void plainScroll(QPixmap& picture, CPoint& offset, int dx, int dy, double scale) {
+  QRegion exposed;
+  picture.scroll(-dx, -dy, picture.rect(), &exposed);
+  offset.x += dx;
+  offset.y += dy;
+  Map& m = map();
+  QPainter painter(&picture);
+  for (const QRect& strip : exposed) {
+    painter.setClipRect(strip);
+    painter.fillRect(strip, Qt::white);
+    const CDRect visible = m.doc->DCToDoc(
+        CRect{offset.x + strip.left(), offset.y + strip.top(), offset.x + strip.right() + 1, offset.y + strip.bottom() + 1});
+    drawPlain(m, painter, scale, QPointF(offset.x, offset.y), true, visible);
+  }
+}
+
 void Drag(benchmark::State& state) {
   BenchWnd& wnd = window();
   const double scale = state.range(0) / 10.0;
   settle(wnd, scale);
-  QImage source(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-  source.fill(Qt::darkGreen);
-  QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  QPixmap picture(kWidth, kHeight);
+  picture.fill(Qt::white);
+  CPoint offset = wnd.GetScrollPosition();
   Samples& s = gDrag[scale];
   const std::size_t first = s.ours.size();
   s.scrolls = wnd.GetBar(SB_HORZ).shown && wnd.GetBar(SB_VERT).shown;
@@ -120,10 +142,8 @@ void Drag(benchmark::State& state) {
     // Whatever the toolkit still has to show of the scroll is part of the step.
     QApplication::processEvents();
     const auto t1 = Clock::now();
-    {
-      QPainter painter(&target);
-      painter.drawImage(0, 0, source);
-    }
+    plainScroll(picture, offset, 12 * direction, 0, scale);
+    plainScroll(picture, offset, 0, 8 * direction, scale);
     const auto t2 = Clock::now();
     s.ours.push_back(seconds(t0, t1));
     s.anchor.push_back(seconds(t1, t2));
@@ -212,7 +232,7 @@ int main(int argc, char** argv) {
   for (const char* kind : {"drag", "full"}) {
     for (double scale : kScales) {
       const std::string run = std::string("mapwindow/") + kind + "/" + std::to_string(std::lround(scale * 10));
-      pairs.push_back(kind == std::string("drag") ? bench::counters(run, "one 1920 x 1080 drawImage", kDragAim)
+      pairs.push_back(kind == std::string("drag") ? bench::counters(run, "pixmap scroll + plain strips", kDragAim)
                                                   : bench::counters(run, "Draw into a QImage + one blit", kFullAim));
     }
   }

@@ -1,8 +1,9 @@
 // The archive packer's whole run (list, read, build the containers, Deflate64 at level 5, cipher,
-// write, move into place) over the full sample city, against the anchor "zlib": zlib's raw
-// deflate at level 5 over the same container texts, in the same run. The pack run should stay
-// within 4 times the anchor. "seal" shows the codec layers alone against the same anchor, so the
-// gap can be split between compression and cipher on one side and the file system on the other;
+// write, move into place) over the full sample city, against the anchor "plain": the same sources
+// read, the same container texts through zlib's raw deflate at level 5 and OpenSSL's AES-128-CTR,
+// and the archives in place compared ("pack", nothing changed) or written and renamed over them
+// ("rekey"), in the same run. The pack run should stay within 4 times the anchor. "seal" shows the
+// codec layers alone against the plain seal alone (zlib and the cipher in memory);
 // "rekey" is the pack run when every archive has changed; "fs/rekey" beside it does that run's file
 // work alone (the same sources read, the same archives written into a staging folder and renamed
 // over the old ones, no codec), so that the share of the machine's file system is visible.
@@ -12,7 +13,6 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/bench_ratios.h"
+#include "bench/plain_codec.h"
 #include "main/cards/zarchive.h"
 #include "main/codecs/archive.h"
 #include "platform/sys/clock.h"
@@ -133,6 +134,16 @@ void ours_seal(benchmark::State& state) {
   }
 }
 
+std::size_t readAll(const std::vector<fs::path>& files, std::vector<char>& buffer) {
+  std::size_t read = 0;
+  for (const fs::path& source : files) {
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer.data(), buffer.size())) > 0;) read += static_cast<std::size_t>(n);
+    if (fd >= 0) ::close(fd);
+  }
+  return read;
+}
+
 // The file work of a rekey run with the codec taken out: every source read, every archive (already
 // sealed, alternating between the two key pairs as "rekey" does) written into a staging folder as
 // the packer writes it, and all renamed over the old ones.
@@ -142,13 +153,7 @@ void fs_rekey(benchmark::State& state) {
   int round = 0;
   std::vector<char> buffer(1 << 16);
   for (auto _ : state) {
-    std::size_t read = 0;
-    for (const fs::path& source : f.sources) {
-      const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-      for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer.data(), buffer.size())) > 0;) read += static_cast<std::size_t>(n);
-      if (fd >= 0) ::close(fd);
-    }
-    benchmark::DoNotOptimize(read);
+    benchmark::DoNotOptimize(readAll(f.sources, buffer));
     const fs::path staging = out / ".pack-new";
     for (const auto& [relative, bytes] : f.archives[round++ % 2]) {
       fs::create_directories((staging / relative).parent_path());
@@ -164,38 +169,68 @@ void fs_rekey(benchmark::State& state) {
   }
 }
 
-void zlib_pack(benchmark::State& state) {
+// The seal alone, in memory.
+void plain_seal(benchmark::State& state) {
   Fixture& f = fixture();
   for (auto _ : state) {
     std::size_t total = 0;
-    for (const std::string& text : f.containers) {
-      z_stream z{};
-      deflateInit2(&z, 5, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-      std::vector<unsigned char> out(deflateBound(&z, text.size()));
-      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-      z.avail_in = static_cast<uInt>(text.size());
-      z.next_out = out.data();
-      z.avail_out = static_cast<uInt>(out.size());
-      deflate(&z, Z_FINISH);
-      total += z.total_out;
-      deflateEnd(&z);
-    }
+    for (const std::string& text : f.containers) total += bench::plainSeal(text).size();
     benchmark::DoNotOptimize(total);
   }
 }
 
+// A run done plainly: every source read, every container sealed, and then either every archive in
+// place read and compared (nothing changed, as "pack" finds) or every archive written into a
+// staging folder and renamed over the old one (as "rekey" does).
+void plain_run(benchmark::State& state, bool write) {
+  Fixture& f = fixture();
+  const fs::path out = f.root / "plain-out";
+  const fs::path staging = out / ".pack-new";
+  std::vector<char> buffer(1 << 16);
+  for (const auto& [relative, bytes] : f.archives[0]) {
+    fs::create_directories((out / relative).parent_path());
+    std::ofstream(out / relative, std::ios::binary) << bytes;
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(readAll(f.sources, buffer));
+    std::size_t i = 0;
+    for (const std::string& text : f.containers) {
+      const std::string sealed = bench::plainSeal(text);
+      const fs::path relative = f.archives[0][i++ % f.archives[0].size()].first;
+      if (!write) {
+        std::ifstream in(out / relative, std::ios::binary);
+        const std::string old{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        benchmark::DoNotOptimize(old == sealed);
+        continue;
+      }
+      fs::create_directories((staging / relative).parent_path());
+      const int fd = ::open((staging / relative).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (fd < 0 || ::write(fd, sealed.data(), sealed.size()) != static_cast<ssize_t>(sealed.size()))
+        state.SkipWithError("cannot write");
+      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+      ::close(fd);
+    }
+    if (write) {
+      for (const auto& [relative, bytes] : f.archives[0])
+        if (fs::exists(staging / relative)) fs::rename(staging / relative, out / relative);
+      fs::remove_all(staging);
+    }
+  }
+}
+
 BENCHMARK(ours_pack)->Name("ours/pack")->Unit(benchmark::kMillisecond);
-BENCHMARK(zlib_pack)->Name("zlib/pack")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(plain_run, pack, false)->Name("plain/pack")->Unit(benchmark::kMillisecond);
 BENCHMARK(ours_rekey)->Name("ours/rekey")->Unit(benchmark::kMillisecond);
-BENCHMARK(zlib_pack)->Name("zlib/rekey")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(plain_run, rekey, true)->Name("plain/rekey")->Unit(benchmark::kMillisecond);
 BENCHMARK(fs_rekey)->Name("fs/rekey")->Unit(benchmark::kMillisecond);
 BENCHMARK(ours_seal)->Name("ours/seal")->Unit(benchmark::kMillisecond);
-BENCHMARK(zlib_pack)->Name("zlib/seal")->Unit(benchmark::kMillisecond);
+BENCHMARK(plain_seal)->Name("plain/seal")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return bench::run(argc, argv,
-                    {bench::runs("ours/pack", "zlib/pack", 4), bench::runs("ours/rekey", "zlib/rekey", 4),
-                     bench::runs("fs/rekey", "zlib/rekey", bench::kReference), bench::runs("ours/seal", "zlib/seal", 4)});
+                    {bench::runs("ours/pack", "plain/pack", 4), bench::runs("ours/rekey", "plain/rekey", 4),
+                     bench::runs("fs/rekey", "plain/rekey", bench::kReference),
+                     bench::runs("ours/seal", "plain/seal", 4)});
 }

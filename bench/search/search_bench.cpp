@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_ratios.h"
+#include "bench/city_cards.h"
 #include "main/cards/card_store.h"
 #include "main/cards/cart_to_html.h"
 #include "main/cards/search.h"
@@ -23,18 +24,7 @@ namespace {
 CardStore& city() {
   static CardStore store = [] {
     CardStore s;
-#ifdef CITY_ROOT
-    const std::string app = std::string(CITY_ROOT) + "/city/qelvarru/";
-#else
-    const std::string app = "city/qelvarru/";
-#endif
-    CardPageEnv page;
-    page.appFolder = app;
-    CardStoreEnv env;
-    env.appFolder = app;
-    env.buildPage = torvel_main::MakePageBuilder(page);
-    torvel_main::LoadRubricatorArchive(s, env);
-    torvel_main::LoadCartsArchive(s, env);
+    bench::loadSampleCity(s);
     return s;
   }();
   return store;
@@ -63,24 +53,7 @@ void anchor(benchmark::State& state, const char* utf8) {
   if (s.carts.Empty()) state.SkipWithError("the sample city's cards are not built");
   const std::string text = platform::text::fromUtf8(utf8);
   for (auto _ : state) {
-    const auto words = card_search::PrepareWords(card_search::TrimBlanks(text));
-    std::vector<std::string> keys;
-    for (long i = 1; i <= s.carts.Count(); ++i) {
-      const CartRecord& c = s.carts[i];
-      std::size_t score = 0;
-      bool all = !words.empty();
-      for (const auto& w : words) {
-        const std::size_t k = c.FoldedKeywords.find(w.plain), p = c.FoldedPageHtml.find(w.escaped),
-                          t = c.FoldedSearchText.find(w.plain);
-        if (k == std::string::npos && p == std::string::npos && t == std::string::npos) {
-          all = false;
-          break;
-        }
-        score += k + p + t;
-      }
-      if (all) keys.push_back(c.SortClass + std::to_string(score) + "|" + std::to_string(i) + "|0");
-    }
-    std::stable_sort(keys.begin(), keys.end());
+    const auto keys = bench::plainScan(s, text);
     benchmark::DoNotOptimize(keys.data());
   }
 }

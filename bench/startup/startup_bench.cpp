@@ -3,8 +3,9 @@
 // a settings file of its own for every run. Anchor, interleaved in the same run: a bare
 // 1280 × 1024 Qt window painting one frame. The phases come from the run's log stamps.
 //
-// Targets (medians): first frame within 10 times the anchor, and under 250 ms; the main window's
-// load ("Main    Load    Form1") within 1.5 times the anchor. Reported, never gated.
+// Targets (medians): first frame within 2.5 times the anchor, and under 250 ms; the main window's
+// load ("Main    Load    Form1") within 1.5 times the anchor; resident memory at the first frame
+// within twice the bare window's plus the cards' archives as stored. Reported, never gated.
 
 #include <benchmark/benchmark.h>
 
@@ -69,9 +70,32 @@ struct Run {
   std::optional<double> form1Ms, cardsMs, startToCardsMs;
 };
 
-// Starts the program, waits for its first frame (or gives up after 20 s), then ends it.
-std::optional<double> firstFrame(const std::string& program, const std::vector<std::string>& args,
-                                 const fs::path& scratch) {
+// A process's resident memory in MiB, from /proc; 0 when it cannot be read.
+double residentMiB(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+  return 0;
+}
+
+// The bytes of the regular files under a folder, in MiB.
+double storedMiB(const fs::path& folder) {
+  std::uintmax_t bytes = 0;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(folder, fs::directory_options::follow_directory_symlink, ec))
+    if (e.is_regular_file()) bytes += e.file_size();
+  return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+struct Frame {
+  double ms = 0;
+  double residentMiB = 0;  // at the first frame
+};
+
+// Starts the program, waits for its first frame (or gives up after 20 s), reads its resident
+// memory then, and ends it.
+std::optional<Frame> firstFrame(const std::string& program, const std::vector<std::string>& args,
+                                const fs::path& scratch) {
   const fs::path frameFile = scratch / "frame.txt";
   fs::remove(frameFile);
   std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "QELVAR_FIRST_FRAME_FILE=" + frameFile.string(),
@@ -96,13 +120,13 @@ std::optional<double> firstFrame(const std::string& program, const std::vector<s
   const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return std::nullopt;
-  std::optional<double> ms;
+  std::optional<Frame> ms;
   const long long deadline = started + 20'000'000'000LL;
   while (monotonicNs() < deadline) {
     long long painted = 0;
     std::ifstream in(frameFile);
     if (in >> painted) {
-      ms = double(painted - started) / 1e6;
+      ms = Frame{double(painted - started) / 1e6, residentMiB(child)};
       break;
     }
     if (::waitpid(child, nullptr, WNOHANG) == child) return std::nullopt;  // it ended by itself
@@ -150,14 +174,18 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-std::vector<double> anchors, firsts, form1s, cards, startToCards;
+std::vector<double> anchors, firsts, form1s, cards, startToCards, rss, rssBudget;
 
 void Startup(benchmark::State& state) {
   ProgramFolder folder;
   const fs::path scratch = folder.root() / "scratch";
   fs::create_directories(scratch);
   const std::string program = (folder.root() / "qelvarru").string();
-  const std::size_t fromAnchor = anchors.size(), fromFirst = firsts.size(), fromForm1 = form1s.size();
+  const std::size_t fromAnchor = anchors.size(), fromFirst = firsts.size(), fromForm1 = form1s.size(),
+                    fromRss = rss.size();
+  // What the program holds as stored: its cards and rubricator archives (the map data is compiled
+  // into the program and left out, which makes the budget stricter).
+  const double stored = storedMiB(folder.root() / "carts") + storedMiB(folder.root() / "rub");
   for (auto _ : state) {
     const auto anchor = firstFrame(STARTUP_ANCHOR, {}, scratch);
     const auto first = firstFrame(program, {"-w=1280", "-h=1024", "-log"}, scratch);
@@ -166,12 +194,14 @@ void Startup(benchmark::State& state) {
       state.SkipWithError("a program did not paint its first frame");
       return;
     }
-    anchors.push_back(*anchor);
-    firsts.push_back(*first);
+    anchors.push_back(anchor->ms);
+    firsts.push_back(first->ms);
+    rss.push_back(first->residentMiB);
+    rssBudget.push_back(2 * anchor->residentMiB + stored);
     if (auto v = between(log, "Main    Load    Form1    <", "Main    Load    Form1    >")) form1s.push_back(*v);
     if (auto v = between(log, "Main    Read    <", "Main    Read    >")) cards.push_back(*v);
     if (auto v = between(log, "Main    Start    Version", "Main    Read    >")) startToCards.push_back(*v);
-    state.SetIterationTime((*first) / 1000.0);
+    state.SetIterationTime(first->ms / 1000.0);
   }
   // This repetition's medians; the ratios printed after the runs are of their medians.
   auto since = [](const std::vector<double>& v, std::size_t from) {
@@ -180,6 +210,8 @@ void Startup(benchmark::State& state) {
   state.counters["anchor_ms"] = since(anchors, fromAnchor);
   state.counters["first_frame_ms"] = since(firsts, fromFirst);
   if (form1s.size() > fromForm1) state.counters["form1_ms"] = since(form1s, fromForm1);
+  state.counters["rss_mib"] = since(rss, fromRss);
+  state.counters["rss_budget_mib"] = since(rssBudget, fromRss);
 }
 
 }  // namespace
@@ -190,8 +222,10 @@ int main(int argc, char** argv) {
       benchmark::kMillisecond);
   const std::string run = "startup/interleaved";
   const std::vector<bench::Pair> pairs{
-      {"first frame of Form1", "bare window, first frame", {run, "first_frame_ms"}, {run, "anchor_ms"}, 10},
-      {"Main    Load    Form1", "bare window, first frame", {run, "form1_ms"}, {run, "anchor_ms"}, 1.5}};
+      {"first frame of Form1", "bare window, first frame", {run, "first_frame_ms"}, {run, "anchor_ms"}, 2.5},
+      {"Main    Load    Form1", "bare window, first frame", {run, "form1_ms"}, {run, "anchor_ms"}, 1.5},
+      {"resident memory at the first frame", "2 x bare window's + cards as stored", {run, "rss_mib"},
+       {run, "rss_budget_mib"}, 1.0}};
   // The absolute figures beside the ratios: the first frame should come in under 250 ms.
   auto figures = [](const bench::RatioReporter&) {
     auto line = [](const char* what, const std::vector<double>& v) {

@@ -3,7 +3,8 @@
 //   daemon: a kiosk tick that writes the heartbeat (no reload or idle reset due), against the
 //           anchor of replacing the same file by hand (temporary file, fsync, rename);
 //   check:  a check tick that reads the quit command and finds the weekly update not due, against
-//           the anchor of reading the file whole with std::ifstream.
+//           the anchor of reading the file whole with std::ifstream, splitting it into sections and
+//           keys, and looking up the same two values.
 // Targets: daemon within 1.5 times its anchor, check within 3 times.
 
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -108,13 +110,32 @@ void ours_check(benchmark::State& state) {
   if (w.form->WeeklyUpdateStarted) state.SkipWithError("the weekly update was due");
 }
 
+// The same two answers read plainly: the file read whole, split into sections and keys, the quit
+// command and the last weekly update looked up and the stamp's date read.
 void anchor_check(benchmark::State& state) {
   World& w = world();
   for (auto _ : state) {
     std::ifstream in(w.file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    benchmark::DoNotOptimize(ss.str());
+    std::map<std::string, std::string> values;
+    std::string line, section;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty() && line.front() == '[') {
+        section = line.substr(1, line.find(']') - 1);
+        continue;
+      }
+      const auto eq = line.find('=');
+      if (eq != std::string::npos) values[section + "/" + line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    std::string command, stamp;
+    for (const auto& [key, value] : values) {
+      if (key.ends_with("/command")) command = value;
+      if (key.ends_with("LastWeeklyUpdate")) stamp = value;
+    }
+    int year = 0, month = 0, day = 0;
+    std::sscanf(stamp.c_str(), "%d.%d.%d", &year, &month, &day);
+    benchmark::DoNotOptimize(command);
+    benchmark::DoNotOptimize(year + month + day);
   }
 }
 

@@ -138,5 +138,9 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ours/install300", BM_ours_install)->Iterations(installRuns)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("anchor/rubpages", BM_anchor_rubpages)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ours/rubpages", BM_ours_rubpages)->Unit(benchmark::kMillisecond);
-  return bench::runWithRatios(argc, argv, "anchor");
+  // Targets: the install's journal, backups and syncs within the renames and syncs alone; the
+  // rubricator pages within twice the plain writes of their texts.
+  return bench::run(argc, argv,
+                    {bench::runs("ours/install300", "anchor/install300", 1.0),
+                     bench::runs("ours/rubpages", "anchor/rubpages", 2.0)});
 }

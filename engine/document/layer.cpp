@@ -183,7 +183,6 @@ bool CVTXLayer::detachFromParent(CVTXType* type) {
 }
 
 void CVTXLayer::rebuildDrawOrder() {
-  areaIndex_.clear();
   drawOrder_.clear();
   root_.MapToList(drawOrder_, false);
   if (doc_) doc_->InvalidateShapeIndex();
@@ -431,27 +430,6 @@ void CVTXLayer::drawConnections(Canvas& canvas, const QPointF& origin) {
   }
 }
 
-const CVTXLayer::AreaIndex& CVTXLayer::areaIndexOf(const CVTXType* type) const {
-  AreaIndex& index = areaIndex_[type];
-  const auto& shapes = type->GetShapes();
-  if (index.listGeneration == shapes.generation() && index.areaGeneration == CVTXObject::AreaGeneration() &&
-      index.shapes.size() == shapes.GetCount()) {
-    return index;
-  }
-  index.listGeneration = shapes.generation();
-  index.areas.clear();
-  index.shapes.clear();
-  index.areas.reserve(shapes.GetCount());
-  index.shapes.reserve(shapes.GetCount());
-  for (CVTXObject* shape : shapes) {
-    index.areas.push_back(shape->GetArea());
-    index.shapes.push_back(shape);
-  }
-  // Taken after the areas: reading one may work it out now, which counts as a change.
-  index.areaGeneration = CVTXObject::AreaGeneration();
-  return index;
-}
-
 CVTXObject* CVTXLayer::FindToSelect(const CDPoint& p) const {
   if (!visible_ || !clickable_) return nullptr;
   // Every shape's own test begins with its area grown by the hit tolerance; the same test over the
@@ -466,13 +444,13 @@ CVTXObject* CVTXLayer::FindToSelect(const CDPoint& p) const {
   }
   ex += std::abs(ex) * kAreaSlack + kAreaSlack;
   ey += std::abs(ey) * kAreaSlack + kAreaSlack;
+  std::vector<CVTXObject*> near;
   for (CVTXType* type : drawOrder_) {
     if (!type->CheckSelect(smPickPoint)) continue;
-    const AreaIndex& index = areaIndexOf(type);
-    for (std::size_t i = 0; i < index.shapes.size(); ++i) {
-      const CDRect& a = index.areas[i];
+    type->ShapesNear(CDRect{p.x - ex, p.y - ey, p.x + ex, p.y + ey}, near);
+    for (CVTXObject* shape : near) {
+      const CDRect a = shape->GetArea();
       if (!(a.left - ex <= p.x && p.x < a.right + ex && a.top - ey <= p.y && p.y < a.bottom + ey)) continue;
-      CVTXObject* shape = index.shapes[i];
       bool blocked = false;
       for (const CVTXObject* g = shape->GetGroupPtr(); g && !blocked; g = g->GetGroupPtr()) {
         blocked = !g->GetType() || !g->GetType()->GetSelFlag();

@@ -162,15 +162,6 @@ class CVTXLayer final : public platform::sys::ArchiveObject, public LayerLink {
   // After a body was read: group members and composition masters find their classes by GUID.
   void bindLoadedShapes();
   void drawConnections(platform::gfx::Canvas& canvas, const QPointF& origin);
-  // The areas of a class's shapes side by side, in the class's order, so that a point is tried
-  // against them without touching every shape; made again when the class's list or any area changed.
-  struct AreaIndex {
-    std::uint64_t listGeneration = 0;
-    std::uint64_t areaGeneration = 0;
-    std::vector<CDRect> areas;
-    std::vector<CVTXObject*> shapes;
-  };
-  const AreaIndex& areaIndexOf(const CVTXType* type) const;
   void setModified();
   void emptySelection();
   bool isOwnClass(const CVTXType* type) const;
@@ -191,8 +182,6 @@ class CVTXLayer final : public platform::sys::ArchiveObject, public LayerLink {
   // Ordered by key: a stable enumeration order for GetConnectedObjects and the file.
   std::map<std::int32_t, CConn> connections_;
   std::array<double, 4> reserved_{};
-  // Forgotten whenever the tree changes: a class's address may be taken by a new one.
-  mutable std::unordered_map<const CVTXType*, AreaIndex> areaIndex_;
   ILayer* automation_ = nullptr;
 };
 

@@ -2,6 +2,7 @@
 target_sources(${ROOM} PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/object.cpp
   ${CMAKE_CURRENT_LIST_DIR}/type.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shape_grid.cpp
   ${CMAKE_CURRENT_LIST_DIR}/class_kinds.cpp
   ${CMAKE_CURRENT_LIST_DIR}/selection.cpp)
 

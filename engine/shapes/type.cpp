@@ -361,6 +361,15 @@ void CVTXType::DispatchDrawPlus(platform::gfx::Canvas& canvas, const QPointF& or
     if (pattern->shape) pattern->shape->DrawPlus(canvas, origin, clip, params, &pattern->placement, printing);
     return;
   }
+  if (clip && indexedFor(true)) {
+    std::vector<CVTXObject*> near;
+    grid_.ShapesNear(shapes_, *clip, near);
+    for (CVTXObject* shape : near) {
+      if (!shape->CheckOutput(printing)) continue;
+      shape->DrawPlus(canvas, origin, clip, params, nullptr, printing);
+    }
+    return;
+  }
   for (CVTXObject* shape : shapes_) {
     if (!shape->CheckOutput(printing)) continue;
     shape->DrawPlus(canvas, origin, clip, params, nullptr, printing);
@@ -375,8 +384,30 @@ void CVTXType::DispatchDraw(platform::gfx::Canvas& canvas, const CPoint& origin,
     if (pattern->shape) pattern->shape->Draw(canvas, origin, clip, params, &pattern->placement, printing);
     return;
   }
+  if (clip && indexedFor(false)) {
+    std::vector<CVTXObject*> near;
+    grid_.ShapesNear(shapes_, *clip, near);
+    for (CVTXObject* shape : near) {
+      if (!shape->CheckOutput(printing)) continue;
+      shape->Draw(canvas, origin, clip, params, nullptr, printing);
+    }
+    return;
+  }
   for (CVTXObject* shape : shapes_) {
     if (!shape->CheckOutput(printing)) continue;
     shape->Draw(canvas, origin, clip, params, nullptr, printing);
   }
+}
+
+bool CVTXType::indexedFor(bool plus) const {
+  // Small classes are walked whole; so are kinds whose shapes do not all leave out what lies
+  // beyond their areas in that pass.
+  if (shapes_.GetCount() < kGridFrom) return false;
+  const KvtClassEnum kind = GetClassId();
+  if (plus) return kind == ciLine || kind == ciPolygon || kind == ciRectangle || kind == ciArc;
+  return kind == ciText;
+}
+
+void CVTXType::ShapesNear(const CDRect& rect, std::vector<CVTXObject*>& out) const {
+  grid_.ShapesNear(shapes_, rect, out);
 }

@@ -20,6 +20,7 @@
 #include "engine/shapes/links.h"
 #include "engine/shapes/object.h"
 #include "engine/shapes/shape_enums.h"
+#include "engine/shapes/shape_grid.h"
 #include "engine/automation/lineforge_foundation.h"  // the automation interfaces
 #include "platform/com/comptr.h"
 #include "platform/com/guid.h"
@@ -187,6 +188,9 @@ class CVTXType : public platform::sys::ArchiveObject {
                         bool printing);
   void DispatchDraw(platform::gfx::Canvas& canvas, const CPoint& origin, const CDRect* clip,
                     VTXGlobalNS::DrawParams params, const VTXGlobalNS::DrawPatternData* pattern, bool printing);
+  // The shapes whose areas touch the rectangle (edges included), in drawing order, through the
+  // class's grid: what hit tests and culling need to look at.
+  void ShapesNear(const CDRect& rect, std::vector<CVTXObject*>& out) const;
 
  protected:
   CVTXDrawParameters& ViewParams() { return viewParams_; }
@@ -196,7 +200,12 @@ class CVTXType : public platform::sys::ArchiveObject {
  private:
   void readChildren(platform::sys::Archive& archive, std::vector<std::unique_ptr<CVTXType>>& out);
 
+  // Whether a clipped pass looks only at the shapes the grid gives.
+  bool indexedFor(bool plus) const;
+  static constexpr std::size_t kGridFrom = 64;
+
   CIndexedObList<CVTXObject> shapes_;
+  mutable ShapeGrid grid_;
   std::list<CVTXType*> children_;
   GUID guid_{};
   LayerLink* layer_ = nullptr;

@@ -1,6 +1,7 @@
 #include "engine/shapes/type.h"
 
 #include "engine/shapes/shapes_testing.h"
+#include "platform/gfx/canvas_recording.h"
 
 #include <gtest/gtest.h>
 
@@ -399,3 +400,84 @@ TEST_F(ClassTree, ClassOperationsReachShapesLayerAndHolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shapes of the class whose areas touch the rectangle, edges included, in list order.
+std::vector<CVTXObject*> touching(const CVTXType& cls, const CDRect& r) {
+  std::vector<CVTXObject*> out;
+  for (CVTXObject* s : cls.GetShapes()) {
+    const CDRect a = s->GetArea();
+    if (a.left <= r.right && r.left <= a.right && a.top <= r.bottom && r.top <= a.bottom) out.push_back(s);
+  }
+  return out;
+}
+
+}  // namespace
+
+// The grid gives exactly the shapes a full walk finds, in the class's order, however the list
+// and the areas change between questions: small and large shapes, a city-wide one, moves,
+// removals, insertions in the middle, and rectangles inside, across and outside the shapes.
+TEST_F(ClassTree, ShapesNearAgreesWithAFullWalkThroughChanges) {
+  auto* cls = layer.addClass<CVTXPolygonType>();
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / double(1u << 24);
+  };
+  std::vector<FakeShape*> shapes;
+  for (int i = 0; i < 400; ++i) {
+    const double x = next() * 100, y = next() * 60, w = i % 50 == 0 ? next() * 40 : next() * 2, h = next() * 2;
+    shapes.push_back(addShape(cls, {x, y, x + w, y + h}));
+  }
+  shapes.push_back(addShape(cls, {-10, -10, 120, 80}));  // over everything
+  auto ask = [&](const char* when) {
+    for (int q = 0; q < 60; ++q) {
+      const double x = next() * 130 - 15, y = next() * 90 - 15, w = next() * (q % 10 == 0 ? 80 : 6), h = next() * 6;
+      const CDRect r{x, y, x + w, y + h};
+      std::vector<CVTXObject*> near;
+      cls->ShapesNear(r, near);
+      ASSERT_EQ(near, touching(*cls, r)) << when << " at " << x << "," << y;
+    }
+  };
+  ask("first");
+  for (int i = 0; i < 50; ++i) {
+    FakeShape* s = shapes[static_cast<std::size_t>(i * 7)];
+    s->rect = {s->rect.left + 3, s->rect.top - 2, s->rect.right + 3, s->rect.bottom - 2};
+    s->RecalcArea();
+  }
+  ask("after moves");
+  for (int i = 0; i < 30; ++i) {
+    cls->DetachShape(shapes[static_cast<std::size_t>(i * 11 + 1)]);
+    delete shapes[static_cast<std::size_t>(i * 11 + 1)];
+  }
+  ask("after removals");
+  for (int i = 0; i < 20; ++i) {
+    auto* s = static_cast<FakeShape*>(cls->CreateShape());
+    s->rect = {next() * 100, next() * 60, 0, 0};
+    s->rect.right = s->rect.left + 1;
+    s->rect.bottom = s->rect.top + 1;
+    s->RecalcArea();
+    s->AttachToType(i * 13);
+  }
+  ask("after insertions");
+}
+
+// A clipped pass of a large class draws exactly the shapes that touch the clip, in order.
+TEST_F(ClassTree, ClippedPassOfALargeClassDrawsOnlyShapesNearTheClip) {
+  auto* cls = layer.addClass<CVTXPolygonType>();
+  for (int i = 0; i < 200; ++i) addShape(cls, {double(i), 0, i + 0.5, 1});
+  platform::gfx::RecordingCanvas canvas;
+  const CDRect clip{10.2, 0.2, 20.7, 0.8};
+  drawLog().clear();
+  cls->DrawPlus(canvas, &clip, {}, false, nullptr);
+  std::vector<const CVTXObject*> drawn;
+  for (const auto& r : drawLog()) drawn.push_back(r.shape);
+  std::vector<const CVTXObject*> expected;
+  for (CVTXObject* s : touching(*cls, clip)) expected.push_back(s);
+  EXPECT_EQ(drawn, expected);
+  EXPECT_EQ(drawn.size(), 11u);
+  drawLog().clear();
+  cls->DrawPlus(canvas, nullptr, {}, false, nullptr);
+  EXPECT_EQ(drawLog().size(), 200u) << "an unclipped pass draws every shape";
+}

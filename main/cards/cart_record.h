@@ -4,8 +4,10 @@
 // system text (Windows-1251 bytes). A record nobody has filled holds empty texts, zeros and
 // empty lists.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One item of an office line that names a way to reach the office or one of its details.
@@ -41,6 +43,16 @@ struct MiscRecord {
   std::string Value;
 };
 
+// A page's text as the word search reads it: lower-cased, the runs of text between the markup each
+// followed by one NUL (so that no word is found across a tag), with where each run starts in the
+// page, so that a word's position still counts over the whole page, markup included. A page is
+// mostly markup: this keeps a small part of it.
+struct FoldedPage {
+  std::string text;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;  // (start in text, start in the page)
+  std::size_t pageSize = 0;                                   // of the page it was made from
+};
+
 struct CartRecord {
   std::string Name;
   std::string SortKey;
@@ -63,8 +75,8 @@ struct CartRecord {
   std::string Announce2;
   std::string StopMark;   // "Остановка" (system text) for a bus stop, else empty
   // Lower-cased copies for the word search, renewed with the page (card_search::FoldForSearch);
-  // the page's copy has its markup blanked out with NUL bytes.
+  // the page's copy holds its text alone (FoldedPage).
   std::string FoldedKeywords;
-  std::string FoldedPageHtml;
+  FoldedPage FoldedPageText;
   std::string FoldedSearchText;
 };

@@ -60,7 +60,9 @@ std::int64_t position(const std::string& field, const std::string& word) {
   return at == std::string::npos ? 0 : static_cast<std::int64_t>(at) + 1;
 }
 
-std::string foldPage(std::string_view page) {
+// The page lower-cased with its markup blanked out: where a word may be found, at the page's own
+// positions.
+std::string blankedPage(std::string_view page) {
   std::string folded = platform::text::lower(page);
   bool inTag = false;
   for (char& c : folded) {
@@ -70,6 +72,40 @@ std::string foldPage(std::string_view page) {
     if (closes) inTag = false;
   }
   return folded;
+}
+
+FoldedPage foldPage(std::string_view page) {
+  const std::string blanked = blankedPage(page);
+  FoldedPage out;
+  out.pageSize = page.size();
+  std::size_t at = 0;
+  while (at < blanked.size()) {
+    if (blanked[at] == '\0') {
+      ++at;
+      continue;
+    }
+    const std::size_t end = std::min(blanked.find('\0', at), blanked.size());
+    out.runs.emplace_back(static_cast<std::uint32_t>(out.text.size()), static_cast<std::uint32_t>(at));
+    out.text.append(blanked, at, end - at);
+    out.text += '\0';
+    at = end;
+  }
+  out.text.shrink_to_fit();
+  out.runs.shrink_to_fit();
+  return out;
+}
+
+// Position of the first occurrence in the page, 1-based over the whole page; 0 when absent. A word
+// lies within one run, since it holds no NUL; the rare word that does is sought in the blanked
+// page itself.
+std::int64_t position(const FoldedPage& folded, const std::string& word, const std::string& page) {
+  if (word.find('\0') != std::string::npos) return position(blankedPage(page), word);
+  const auto at = folded.text.find(word);
+  if (at == std::string::npos) return 0;
+  auto run = std::upper_bound(folded.runs.begin(), folded.runs.end(), at,
+                              [](std::size_t a, const auto& r) { return a < r.first; });
+  --run;
+  return static_cast<std::int64_t>(run->second + (at - run->first)) + 1;
 }
 
 struct Entry {
@@ -93,7 +129,7 @@ void collectWords(std::string_view text, const CartTable& carts, std::vector<Ent
   CartRecord scratch;
   for (long i = 1; i <= carts.Count(); ++i) {
     const CartRecord* card = &carts[i];
-    if (card->FoldedPageHtml.size() != card->PageHtml.size() || card->FoldedKeywords.size() != card->Keywords.size() ||
+    if (card->FoldedPageText.pageSize != card->PageHtml.size() || card->FoldedKeywords.size() != card->Keywords.size() ||
         card->FoldedSearchText.size() != card->SearchText.size()) {
       // A card whose page was built without its folded copies is folded here, for this run.
       scratch = *card;
@@ -103,7 +139,7 @@ void collectWords(std::string_view text, const CartTable& carts, std::vector<Ent
     std::int64_t score = 0;
     bool found = true;
     for (const auto& [w, count] : words) {
-      const std::int64_t p = position(card->FoldedKeywords, w.plain) + position(card->FoldedPageHtml, w.escaped) +
+      const std::int64_t p = position(card->FoldedKeywords, w.plain) + position(card->FoldedPageText, w.escaped, card->PageHtml) +
                              position(card->FoldedSearchText, w.plain);
       if (p == 0) {
         found = false;
@@ -197,7 +233,7 @@ std::vector<SearchWord> PrepareWords(std::string_view text) {
 void FoldForSearch(CartRecord& card) {
   card.FoldedKeywords = platform::text::lower(card.Keywords);
   card.FoldedSearchText = platform::text::lower(card.SearchText);
-  card.FoldedPageHtml = foldPage(card.PageHtml);
+  card.FoldedPageText = foldPage(card.PageHtml);
 }
 
 std::int64_t Score(const CartRecord& card, const std::vector<SearchWord>& words) {
@@ -205,7 +241,7 @@ std::int64_t Score(const CartRecord& card, const std::vector<SearchWord>& words)
   FoldForSearch(folded);
   std::int64_t score = 0;
   for (const auto& w : words) {
-    const std::int64_t p = position(folded.FoldedKeywords, w.plain) + position(folded.FoldedPageHtml, w.escaped) +
+    const std::int64_t p = position(folded.FoldedKeywords, w.plain) + position(folded.FoldedPageText, w.escaped, folded.PageHtml) +
                            position(folded.FoldedSearchText, w.plain);
     if (p == 0) return 0;
     score += p;

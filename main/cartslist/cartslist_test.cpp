@@ -459,3 +459,58 @@ TEST(ResultListScreens, FiveEntriesDesktopAndKiosk) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a list shows, element by element: kind, entry, place, text, font and whether it shows.
+std::vector<std::string> shownElements(torvel_cartslist& list) {
+  std::vector<std::string> out;
+  for (const auto& e : list.elements()) {
+    auto* l = qobject_cast<QLabel*>(e.widget);
+    out.push_back(std::to_string(int(e.kind)) + " " + std::to_string(e.entry) + " " + std::to_string(l->x()) + "," +
+                  std::to_string(l->y()) + " " + std::to_string(l->width()) + "x" + std::to_string(l->height()) + " " +
+                  l->text().toStdString() + " " + l->font().toString().toStdString() + " " +
+                  (l->wordWrap() ? "wrap " : "") + (l->isVisibleTo(&list) ? "shown" : "hidden") +
+                  (l->pixmap().isNull() ? "" : " picture"));
+  }
+  return out;
+}
+
+}  // namespace
+
+// Typing fills the list again and again: the labels of the last list are taken back, and what
+// they show is what a list filled for the first time shows, whatever the entries before were.
+TEST(ResultList, FilledAgainItShowsWhatAFreshListShowsWithoutNewLabels) {
+  for (bool kiosk : {false, true}) {
+    Fixture f;
+    const long longName = f.add("CA0001", "Очень длинное название организации, которое не помещается в одну строку списка", "6");
+    const long plain = f.add("CA0002", "Кафе");
+    const long logo = f.add("CA0003", "Лого");
+    f.carts[logo].LogoSize = 100;
+    f.carts[logo].Announce1 = fromUtf8("Скидки");
+    const long building = f.add("G00010", "Дом", "1");
+    f.carts[building].Misc = {{fromUtf8("тип"), fromUtf8("жилой дом")}, {fromUtf8("этажей"), "9"}};
+    const std::vector<std::vector<long>> lists = {
+        {longName, logo, building, plain}, {plain, plain}, {building, logo, longName}, {logo}, {}, {longName, plain}};
+    torvel_cartslist reused(f.data(kiosk));
+    reused.resize(401, 10);
+    int most = 0;
+    for (const auto& entries : lists) {
+      reused.Clear();
+      auto a = f.arrays(entries);
+      reused.AddLines(a.name, a.cart, a.image, a.index);
+      torvel_cartslist fresh(f.data(kiosk));
+      fresh.resize(401, 10);
+      fresh.Clear();
+      fresh.AddLines(a.name, a.cart, a.image, a.index);
+      EXPECT_EQ(shownElements(reused), shownElements(fresh)) << entries.size() << " entries, kiosk " << kiosk;
+      EXPECT_EQ(reused.height(), fresh.height());
+      most = std::max(most, static_cast<int>(reused.elements().size()));
+      // Nothing of an earlier list shows.
+      int shown = 0;
+      for (QLabel* l : reused.findChildren<QLabel*>()) shown += l->isVisibleTo(&reused);
+      EXPECT_EQ(shown, static_cast<int>(reused.elements().size()));
+    }
+    EXPECT_EQ(static_cast<int>(reused.findChildren<QLabel*>().size()), most) << "no more labels than the longest list";
+  }
+}

@@ -99,23 +99,46 @@ torvel_cartslist::torvel_cartslist(ListData data, QWidget* parent)
 torvel_cartslist::~torvel_cartslist() = default;
 
 QLabel* torvel_cartslist::label(Kind kind, int entry, double points, QRgb colour, bool underline) {
-  auto* l = new QLabel(this);
-  l->setFont(platform::gfx::makeFont("Tahoma", points, false, false, underline));
+  // A keystroke fills the list again: labels of the previous list are taken back rather than made
+  // anew, so typing does not churn widgets. A taken-back label is set up as a new one would be.
+  QLabel* l = nullptr;
+  if (!spare_.empty()) {
+    l = spare_.back();
+    spare_.pop_back();
+    l->setWordWrap(false);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    l->raise();  // stacked as a new label would be: in front of all placed before it
+  } else {
+    l = new QLabel(this);
+    l->setMargin(0);
+    l->setContentsMargins(0, 0, 0, 0);
+    // The list tells the entries apart itself, so the labels let the pointer through.
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  l->setAutoFillBackground(true);
+  l->setFont(font(points, underline));
   QPalette p = l->palette();
   p.setColor(QPalette::WindowText, QColor::fromRgb(colour));
   p.setColor(QPalette::Window, Qt::white);
   l->setPalette(p);
-  l->setAutoFillBackground(true);
-  l->setMargin(0);
-  l->setContentsMargins(0, 0, 0, 0);
-  // The list tells the entries apart itself, so the labels let the pointer through.
-  l->setAttribute(Qt::WA_TransparentForMouseEvents);
   elements_.push_back({kind, entry, l, true});
   return l;
 }
 
+const QFont& torvel_cartslist::font(double points, bool underline) {
+  for (const auto& [key, f] : fonts_)
+    if (key.first == points && key.second == underline) return f;
+  fonts_.emplace_back(std::make_pair(points, underline), platform::gfx::makeFont("Tahoma", points, false, false, underline));
+  return fonts_.back().second;
+}
+
 void torvel_cartslist::Clear() {
-  for (auto& e : elements_) delete e.widget;
+  for (auto& e : elements_) {
+    auto* l = static_cast<QLabel*>(e.widget);
+    l->hide();
+    l->clear();
+    spare_.push_back(l);
+  }
   elements_.clear();
   lLineCount_ = 0;
   lNextTop_ = 0;
@@ -147,24 +170,28 @@ std::string torvel_cartslist::description(const CartRecord& card, bool stop) con
 }
 
 void torvel_cartslist::addLogo(int k, const std::string& cartId) {
-  const QString file = logoFile(data_.appFolder, cartId);
-  QImage picture;
-  if (file.isEmpty() || !picture.load(file)) {
-    // An entry whose logotype cannot be read is shown without it, and said once per run.
-    if (std::find(loggedLogos_.begin(), loggedLogos_.end(), cartId) == loggedLogos_.end()) {
-      loggedLogos_.push_back(cartId);
-      if (data_.log) data_.log("Logo    Bad    " + cartId);
+  auto cached = logos_.find(cartId);
+  if (cached == logos_.end()) {
+    const QString file = logoFile(data_.appFolder, cartId);
+    QImage picture;
+    if (file.isEmpty() || !picture.load(file)) {
+      // An entry whose logotype cannot be read is shown without it, and said once per run.
+      if (std::find(loggedLogos_.begin(), loggedLogos_.end(), cartId) == loggedLogos_.end()) {
+        loggedLogos_.push_back(cartId);
+        if (data_.log) data_.log("Logo    Bad    " + cartId);
+      }
+      return;
     }
-    return;
+    // A logotype read once is kept: the same cards come back keystroke after keystroke.
+    cached = logos_.emplace(cartId, QPixmap::fromImage(picture)).first;
   }
-  auto* logo = new QLabel(this);
-  logo->setAttribute(Qt::WA_TransparentForMouseEvents);
-  logo->setPixmap(QPixmap::fromImage(picture));
+  const QPixmap& picture = cached->second;
+  QLabel* logo = label(Kind::Logo, k, 12, qRgb(0, 0, 0));
+  logo->setAutoFillBackground(false);
+  logo->setPixmap(picture);
   logo->resize(picture.size());
   logo->move((width() - picture.width()) / 2, lNextTop_);
-  logo->raise();
   logo->show();
-  elements_.push_back({Kind::Logo, k, logo, true});
   lNextTop_ += picture.height();
 }
 

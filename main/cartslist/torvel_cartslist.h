@@ -11,10 +11,13 @@
 #include "main/shell/vb_array.h"
 #include "platform/ui/mouse.h"
 
+#include <QFont>
+#include <QPixmap>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,7 @@ class torvel_cartslist : public QWidget {
 
  private:
   QLabel* label(Kind kind, int entry, double points, QRgb colour, bool underline = false);
+  const QFont& font(double points, bool underline);
   std::string description(const CartRecord& card, bool stop) const;
   void addLogo(int k, const std::string& cartId);
   enum class Action { Press, Move, Release };
@@ -91,6 +95,9 @@ class torvel_cartslist : public QWidget {
   int lNextTop_ = kFirstTop;
   int lLineStep_;
   std::vector<std::string> loggedLogos_;
+  std::vector<QLabel*> spare_;  // labels of earlier lists, hidden, for the next one
+  std::vector<std::pair<std::pair<double, bool>, QFont>> fonts_;
+  std::map<std::string, QPixmap> logos_;  // by card id
 };
 
 // The bus stop mark of a card, in system text.

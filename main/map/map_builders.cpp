@@ -5,6 +5,8 @@
 
 #include "platform/com/bstr.h"
 #include "platform/com/comptr.h"
+#include "platform/com/safearray.h"
+#include "platform/com/variant.h"
 
 namespace torvel_map {
 
@@ -75,11 +77,41 @@ void centreOnOrigin(IShape& text) {
   check(text.Move(-0.5 * w, -0.5 * h), "IShape.Move");
 }
 
+// The nodes of a new line or polygon in one call: the same nodes as added one by one at the tail,
+// whatever the class's tension, with one repaint of the shape's area rather than one per node. Fewer
+// nodes than the kind needs to be whole are added one by one, as they always were.
+template <class Shape>
+HRESULT putNodes(Shape& shape, const double* x, const double* y, std::size_t count, std::size_t minimum) {
+  if (count < minimum) {
+    for (std::size_t i = 0; i < count; ++i)
+      if (const HRESULT hr = shape.AddNode(x[i], y[i], -1); FAILED(hr)) return hr;
+    return S_OK;
+  }
+  const SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(count), 0}, {2, 0}};
+  platform::com::Variant points;
+  points.parray = SafeArrayCreate(VT_VARIANT, 2, bounds);
+  if (!points.parray) return E_OUTOFMEMORY;
+  points.vt = VT_ARRAY | VT_VARIANT;
+  {
+    platform::com::SafeArrayData data(points.parray);
+    if (!data.ok()) return E_FAIL;
+    // The first index varies fastest: all x, then all y.
+    auto* element = data.as<VARIANT>();
+    for (std::size_t i = 0; i < count; ++i) {
+      element[i].vt = VT_R8;
+      element[i].dblVal = x[i];
+      element[count + i].vt = VT_R8;
+      element[count + i].dblVal = y[i];
+    }
+  }
+  return shape.put_Nodes(points);
+}
+
 ComPtr<IPolygon> newPolygon(IPolygonClass& cls, const std::vector<double>& x, const std::vector<double>& y) {
   ComPtr<IPolygon> p;
   check(cls.CreateEmpty(p.put()), "IPolygonClass.CreateEmpty");
   present(p, "IPolygonClass.CreateEmpty");
-  for (std::size_t i = 0; i < x.size(); ++i) check(p->AddNode(x[i], y[i], -1), "IPolygon.AddNode");
+  check(putNodes(*p, x.data(), y.data(), x.size(), 3), "IPolygon.Nodes");
   return p;
 }
 
@@ -87,7 +119,7 @@ ComPtr<ILine> newLine(ILineClass& cls, const std::vector<double>& x, const std::
   ComPtr<ILine> l;
   check(cls.CreateEmpty(l.put()), "ILineClass.CreateEmpty");
   present(l, "ILineClass.CreateEmpty");
-  for (std::size_t i = 0; i < x.size(); ++i) check(l->AddNode(x[i], y[i], -1), "ILine.AddNode");
+  check(putNodes(*l, x.data(), y.data(), x.size(), 2), "ILine.Nodes");
   return l;
 }
 
@@ -99,6 +131,16 @@ ComPtr<IStyles> classStyles(IClass& cls) {
 }
 
 }  // namespace
+
+platform::com::ComPtr<IPolygon> PolygonOf(IPolygonClass& cls, const double* x, const double* y, std::size_t count) {
+  ComPtr<IPolygon> p;
+  if (FAILED(cls.CreateEmpty(p.put())) || !p) return nullptr;
+  if (FAILED(putNodes(*p, x, y, count, 3))) {
+    p->Delete();
+    return nullptr;
+  }
+  return p;
+}
 
 int RecordId(double id) {
   if (!std::isfinite(id)) throw MapBuilderError("map object id is not a number");

@@ -15,6 +15,7 @@
 #include "main/map/mapbuilder.h"
 #include "main/map/mapobjecttable.h"
 #include "main/shell/map_templates.h"
+#include "platform/com/comptr.h"
 
 namespace torvel_map {
 
@@ -46,6 +47,10 @@ class MapBuilders final : public torvel_data::MapBuilder {
   const StyleTemplates& templates_;
   torvel_data::MapObjectTable& table_;
 };
+
+// A polygon of the class with these nodes, made in one call (one repaint of its area rather than
+// one per node); null when the engine refuses it.
+platform::com::ComPtr<IPolygon> PolygonOf(IPolygonClass& cls, const double* x, const double* y, std::size_t count);
 
 // The card editor's map colours: the forest templates (types 24 and 25) with their contour kind,
 // and the trade template (type 20). Every shape drawn with its template's styles changes at once.

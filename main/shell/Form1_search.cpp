@@ -91,8 +91,12 @@ void Form1::RunSearch() {
   std::string photoText;
   std::string text;
   {
-    const platform::ui::RepaintLock lock(this);
-    // First the map comes out from under a page, so that the list's layout below is what stays.
+    // A page over the map first gives way to it, so that the list's layout below is what stays;
+    // that changes the whole window, which is held then. Otherwise only the list is held while it
+    // is filled again: the rest of the window repaints what it changes itself (the map the stars'
+    // places, or all of it when its view is fitted to them).
+    const bool mapCovered = GetTabsState() != "map" || MapCovered();
+    const platform::ui::RepaintLock lock(mapCovered ? static_cast<QWidget*>(this) : ucCarts);
     ShowMapForResults();
     ucCarts->Clear();
     FoundCartCount = 0;

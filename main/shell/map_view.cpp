@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "main/cards/card_store.h"
 #include "main/shell/Form1.h"
@@ -233,14 +234,21 @@ void MapView::DrawMarkers(Form1& form, bool keepView) {
   }
   ClearMarkers(form);
   const double k = kStarFactor * fitted;
+  constexpr std::size_t kStarNodes = std::size(kStar);
+  double x[kStarNodes], y[kStarNodes];
   for (const auto& [cart, e] : marks) {
-    ComPtr<IPolygon> star;
-    if (FAILED(form.Templates.MarkerClass->CreateEmpty(star.put())) || !star) continue;
     const double cx = e->centreX - kStarOffset, cy = e->centreY - kStarOffset;
-    for (const auto& v : kStar) star->AddNode(cx + k * v[0], cy + k * v[1], -1);
+    for (std::size_t i = 0; i < kStarNodes; ++i) {
+      x[i] = cx + k * kStar[i][0];
+      y[i] = cy + k * kStar[i][1];
+    }
+    const ComPtr<IPolygon> star = torvel_map::PolygonOf(*form.Templates.MarkerClass, x, y, kStarNodes);
+    if (!star) continue;
     star->put_Name(platform::com::Bstr::fromCp1251("mrk|" + std::to_string(cart)).get());
   }
   if (keepView || minX == kBoxStart || minY == kBoxStart) return;
+  // The new scale and centre are painted once, together.
+  platform::ui::RepaintLock frozen(form.MapWindow);
   form.FittingView = true;
   form.Doc->put_CurrentScale(fitted);
   form.FittingView = false;
