@@ -6,6 +6,7 @@
 // QELVAR_UPDATE_DIGESTS=1 writes the digest file anew (when the sample city itself changes).
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -57,10 +58,25 @@ struct City {
   std::vector<std::string> log;
 };
 
+// Pages name pictures by their path in the program folder, and a search's score adds up positions
+// in the page, so both change with the length of the folder's name. The city is read through a link
+// of one fixed name, so that the digests hold wherever the checkout stands.
+std::string stableCityFolder() {
+  const std::filesystem::path link = "/tmp/qelvar-digest-city";
+  const std::filesystem::path target = QELVAR_CITY_FOLDER;
+  std::error_code ec;
+  if (std::filesystem::read_symlink(link, ec) == target) return link.string();
+  const std::filesystem::path fresh = link.string() + "." + std::to_string(::getpid());
+  std::filesystem::remove(fresh, ec);
+  std::filesystem::create_directory_symlink(target, fresh);
+  std::filesystem::rename(fresh, link);
+  return link.string();
+}
+
 City& city() {
   static City c = [] {
     City city;
-    const std::string app = std::string(QELVAR_CITY_FOLDER) + "/";
+    const std::string app = stableCityFolder() + "/";
     CardPageEnv page;
     page.appFolder = app;
     CardStoreEnv env;
