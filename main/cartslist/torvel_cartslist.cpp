@@ -106,6 +106,7 @@ QLabel* torvel_cartslist::label(Kind kind, int entry, double points, QRgb colour
     l = spare_.back();
     spare_.pop_back();
     l->setWordWrap(false);
+    l->setIndent(-1);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     l->raise();  // stacked as a new label would be: in front of all placed before it
   } else {
