@@ -184,6 +184,21 @@ TEST_P(WelcomeOnRealX, TheRubricatorOpensScrollsToItsEndAndItsLinksOpenWhatIsDra
   // The welcome tab shows the welcome page over the map; "Все рубрики", the first link below the
   // page's rule, opens the rubricator.
   XSession::waitUntil([] { return false; }, 3s);
+  // The Log window of log mode opens above the main window; it goes to the screen's corner, as a
+  // person would move it, so that the page under it can be seen and clicked.
+  // The main window is the program's largest.
+  unsigned long main = 0;
+  int largest = 0;
+  for (const auto& w : x->windows()) {
+    const int area = w.geometry.width() * w.geometry.height();
+    if (w.pid == program && w.viewable && area > largest) {
+      largest = area;
+      main = w.id;
+    }
+  }
+  for (const auto& other : x->windows())
+    if (other.pid == program && other.id != main && other.viewable && other.geometry.width() > 50)
+      x->moveWindow(other.id, QPoint(screen.width() - 10, screen.height() - 10));
   x->click(120, 105);
   const auto first = waitForRuns(10);
   keep("1_welcome");

@@ -529,6 +529,11 @@ void XSession::type(const QString& text) {
   }
 }
 
+void XSession::moveWindow(unsigned long id, QPoint to) {
+  XMoveWindow(impl_->dpy, ::Window(id), to.x(), to.y());
+  impl_->sync();
+}
+
 QImage XSession::grab() const { return grab(QRect(QPoint(0, 0), screenSize())); }
 
 QImage XSession::grab(const QRect& area) const {

@@ -82,6 +82,10 @@ class XSession {
   // are given a spare key code for the time of the key press.
   void type(const QString& text);
 
+  // Moves a top-level window, as a person drags one out of the way. Without a window manager any
+  // program may; with one the manager may place it otherwise.
+  void moveWindow(unsigned long id, QPoint to);
+
   QImage grab() const;
   QImage grab(const QRect& area) const;
 
