@@ -437,7 +437,7 @@ void Form1::runLoad(int& step) {
   platform::ui::deliverPendingResizes(MapWindow);
   if (Doc) torvel_map::SetInitialView(*Doc, *Wnd);
   ViewUntouched = true;
-  initialViewWidth_ = MapWindow->width();
+  initialViewSize_ = MapWindow->size();
   step = 16;
   log("FormLoad    70");
   const MapDataBinding& map = services_.mapData;
@@ -474,6 +474,8 @@ void Form1::runLoad(int& step) {
   PaneCart->setEnabled(true);
   MapLoading = false;
   LoadInProgress = false;
+  // The window may have taken its final size during the load (a kiosk takes the whole screen).
+  refitInitialView();
   step = 25;
   log("FormLoad    120");
   if (!s.DevelopmentBuild) {
@@ -551,6 +553,18 @@ void Form1::drawStatePicture(mdlMisc::StatePictureBox* box, std::string_view sta
 
 void Form1::drawBackPicture(mdlMisc::StatePictureBox* box) { mdlMisc::SetBackPicture(*box, background_); }
 
+// A map nobody has moved yet keeps the initial view for the size it has now: a window manager may
+// maximise the window, or a kiosk take the whole screen, after the view was first set.
+void Form1::refitInitialView() {
+  if (!ViewUntouched || !Doc || !Wnd || MapWindow->size() == initialViewSize_) return;
+  initialViewSize_ = MapWindow->size();
+  try {
+    torvel_map::SetInitialView(*Doc, *Wnd);
+  } catch (const torvel_map::MapCallFailed& e) {
+    log(std::string("Form    Resize    InitialView    ") + e.what());
+  }
+}
+
 void Form1::Form_Resize() {
   PaneWidth = 437;
   if (isMinimized()) {
@@ -593,14 +607,7 @@ void Form1::Form_Resize() {
   }
   PlaceMapButtons();
   placeFrame();
-  if (ViewUntouched && !LoadInProgress && Doc && Wnd && MapWindow->width() != initialViewWidth_) {
-    initialViewWidth_ = MapWindow->width();
-    try {
-      torvel_map::SetInitialView(*Doc, *Wnd);
-    } catch (const torvel_map::MapCallFailed& e) {
-      log(std::string("Form    Resize    InitialView    ") + e.what());
-    }
-  }
+  if (!LoadInProgress) refitInitialView();
   const int mapLeft = MapWindow->x();
   const int centred = mapLeft + half(MapWindow->width() - ucKeyBoard->width());
   ucKeyBoard->move(centred > 32 ? centred : 32, MapWindow->y() + half(MapWindow->height() - ucKeyBoard->height()));

@@ -341,7 +341,10 @@ class Form1 : public QWidget, public html::WelcomeHost {
   QSize laidOutSize_;
   std::map<QObject*, QImage> framePictures_;  // each frame piece's picture, read once  // the client size the layout last ran for
   bool sized_ = false;  // a width and a height were given
-  int initialViewWidth_ = 0;  // the map's width the initial view was set for
+  // The map's size the initial view was set for: its scale follows the width, and the engine keeps
+  // its centre inside the document for the height.
+  QSize initialViewSize_;
+  void refitInitialView();
   bool unloaded_ = false;
   bool shuttingDown_ = false;
   bool painted_ = false;

@@ -312,17 +312,26 @@ void CreateStyleTemplates(const TemplateClassMaker& make, StyleTemplates& out) {
 void SetInitialView(IDocument& doc, IWindow& window) {
   LONG width = 0;
   check(window.get_Width(&width), "IWindow.Width");
-  // A window without width would divide by zero; the engine then takes the largest scale.
-  const double scale = width > 0 ? kScaleWidthProduct / width : kMaxScale;
-  check(doc.put_CurrentScale(scale), "IDocument.CurrentScale");
-  ComPtr<IPoint> centre;
-  check(window.get_Center(centre.put()), "IWindow.Center");
-  if (!centre) throw MapCallFailed("IWindow.Center", E_POINTER);
-  check(centre->put_X(kCenterX), "IPoint.X");
-  centre = nullptr;
-  check(window.get_Center(centre.put()), "IWindow.Center");
-  if (!centre) throw MapCallFailed("IWindow.Center", E_POINTER);
-  check(centre->put_Y(kCenterY), "IPoint.Y");
+  // The new scale can show or hide the window's scroll bars, which changes its width: the view is
+  // set again for the width it ends with, so that the view does not depend on the one before it
+  // (the load and the idle reset come to the same view). A few rounds settle it.
+  for (int round = 0; round < 3; ++round) {
+    // A window without width would divide by zero; the engine then takes the largest scale.
+    const double scale = width > 0 ? kScaleWidthProduct / width : kMaxScale;
+    check(doc.put_CurrentScale(scale), "IDocument.CurrentScale");
+    ComPtr<IPoint> centre;
+    check(window.get_Center(centre.put()), "IWindow.Center");
+    if (!centre) throw MapCallFailed("IWindow.Center", E_POINTER);
+    check(centre->put_X(kCenterX), "IPoint.X");
+    centre = nullptr;
+    check(window.get_Center(centre.put()), "IWindow.Center");
+    if (!centre) throw MapCallFailed("IWindow.Center", E_POINTER);
+    check(centre->put_Y(kCenterY), "IPoint.Y");
+    LONG after = 0;
+    check(window.get_Width(&after), "IWindow.Width");
+    if (after == width) return;
+    width = after;
+  }
 }
 
 }  // namespace torvel_map
