@@ -791,7 +791,8 @@ TEST_F(Ends, IdleResetAfterMoreThan240Seconds) {
   EXPECT_EQ(f.tSearch->text(), "x");
   EXPECT_TRUE(seen.calls.empty());
   tick();  // 241 s
-  EXPECT_THAT(engine->calls, ElementsAre("Width", "CurrentScale 56.575682382134", "Center", "X 8.13", "Center", "Y 6.94"));
+  EXPECT_THAT(engine->calls,
+              ElementsAre("Width", "CurrentScale 56.575682382134", "Center", "X 8.13", "Center", "Y 6.94", "Width"));
   EXPECT_THAT(seen.calls, ElementsAre("ReturnToStart", "ScaleChange, locks 0", "ShowKeyboard 0"));
   EXPECT_EQ(f.SearchModeTag, "");
   EXPECT_EQ(f.tSearch->text(), "");

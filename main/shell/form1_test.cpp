@@ -326,13 +326,15 @@ TEST_F(MainWindow, LoadTalksToTheEngineInOrder) {
   text = indexOf(c, "CreateClass 1010, none, 0, 0", text + 1);
   EXPECT_THAT(slice(c, text + 1, 2), ElementsAre("MinScale 7", "MaxScale 20"));
   const size_t view = indexOf(c, "Width");
-  EXPECT_THAT(slice(c, view, 7), ElementsAre("Width", "CurrentScale 56.575682382134", "Center", "X 8.13", "Center",
-                                             "Y 6.94", "Visible true"));
+  // The width is read again once the view is set: scroll bars that came or went would call for
+  // the view to be set once more.
+  EXPECT_THAT(slice(c, view, 8), ElementsAre("Width", "CurrentScale 56.575682382134", "Center", "X 8.13", "Center",
+                                             "Y 6.94", "Width", "Visible true"));
   // Laid out at its final client size after the load, the untouched map gets the initial view again.
-  const std::vector<std::string> after(c.begin() + static_cast<std::ptrdiff_t>(view + 7), c.end());
+  const std::vector<std::string> after(c.begin() + static_cast<std::ptrdiff_t>(view + 8), c.end());
   EXPECT_THAT(after, ::testing::AnyOf(::testing::IsEmpty(),
                                       ElementsAre("Width", "CurrentScale 56.575682382134", "Center", "X 8.13",
-                                                  "Center", "Y 6.94")));
+                                                  "Center", "Y 6.94", "Width")));
   EXPECT_TRUE(form->Doc);
   EXPECT_TRUE(form->Templates.PolygonClasses[12]);
   EXPECT_FALSE(form->Templates.PolygonClasses[16]);
