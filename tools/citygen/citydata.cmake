@@ -12,6 +12,11 @@ target_link_libraries(citydata_model PUBLIC citygen_model main_cards platform_te
 add_executable(citydata ${CMAKE_CURRENT_LIST_DIR}/citydata_main.cpp)
 target_link_libraries(citydata PRIVATE citydata_model)
 target_compile_definitions(citydata PRIVATE CITYDATA_RESOURCE_MANIFEST="${PROJECT_SOURCE_DIR}/main/resources/resources.txt")
+# citydata draws text at build time, and fontconfig keeps its caches for the whole process: in the
+# sanitizer builds it carries the same leak suppressions as the tests, or the build would stop there.
+if(QELVAR_SANITIZE OR QELVAR_FUZZ)
+  target_sources(citydata PRIVATE ${PROJECT_SOURCE_DIR}/platform/gfx/lsan_suppressions_for_tests.cpp)
+endif()
 
 
 # ---------------------------------------------------------------------------------------------
