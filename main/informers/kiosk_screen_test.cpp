@@ -75,7 +75,8 @@ TEST_F(KioskScreen, CoversTheScreenTheHintClosesOnAClickAndTheNewsMove) {
   for (const auto& w : x->windows())
     if (w.id == hint.id) EXPECT_GT(w.stackIndex, main.stackIndex) << "the hint is behind the main window";
 
-  // A click on the hint's picture closes it.
+  // A click on the hint's picture closes it. The hint shows before the cards are read, and the
+  // click is handled once that is done: on a slow build (the sanitizers') that takes a while.
   x->click(hint.geometry.center().x(), hint.geometry.center().y());
   EXPECT_TRUE(XSession::waitUntil(
       [&] {
@@ -83,7 +84,7 @@ TEST_F(KioskScreen, CoversTheScreenTheHintClosesOnAClickAndTheNewsMove) {
           if (w.id == hint.id && w.viewable) return false;
         return true;
       },
-      10s))
+      90s))
       << "the hint stays open";
 
   // The news strip across the top (right of the logo) shows the site's rows and moves them.
