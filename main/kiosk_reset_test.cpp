@@ -4,6 +4,7 @@
 // with the screen the program started with.
 
 #include "control/testing/register_map_control.h"
+#include "main/testing/program_logs.h"
 #include "platform/settings/store.h"
 #include "platform/ui/testing/xsession.h"
 
@@ -27,18 +28,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string readLogs(const fs::path& folder) {
-  std::string all;
-  if (!fs::is_directory(folder)) return all;
-  for (const auto& e : fs::directory_iterator(folder)) {
-    if (e.path().filename().string().rfind("log ", 0) != 0) continue;
-    std::ifstream in(e.path(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    all += ss.str();
-  }
-  return all;
-}
+std::string readLogs(const fs::path& folder) { return qelvar_testing::readProgramLogs(folder); }
 
 class KioskReset : public ::testing::Test {
  protected:

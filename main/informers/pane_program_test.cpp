@@ -2,6 +2,7 @@
 // our test site, and with the hosts on a closed port it runs on and logs one error per read.
 
 #include "main/shell/web_services.h"
+#include "main/testing/program_logs.h"
 #include "platform/settings/store.h"
 #include "control/testing/register_map_control.h"
 #include "tools/testsite/testsite.h"
@@ -24,18 +25,7 @@ extern char** environ;
 
 namespace {
 
-std::string readLogs(const fs::path& folder) {
-  std::string all;
-  if (!fs::is_directory(folder)) return all;
-  for (const auto& e : fs::directory_iterator(folder)) {
-    if (e.path().filename().string().rfind("log ", 0) != 0) continue;
-    std::ifstream in(e.path(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    all += ss.str();
-  }
-  return all;
-}
+std::string readLogs(const fs::path& folder) { return qelvar_testing::readProgramLogs(folder); }
 
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
